@@ -1,0 +1,76 @@
+#pragma once
+// Result codes of every device operation, grouped by the layer that produces them.
+// 0 is success; -1 a local failure; positive numbers name the layer that failed.
+// A device that refuses a request answers with its 16-bit status, which becomes the result
+// unchanged (20, 22 and 23 among them), so device statuses share the range below 3200.
+
+#include <string>
+
+namespace KzResult {
+
+constexpr int Ok = 0;
+constexpr int LocalFailure = -1;       // bad argument, exception caught inside an operation, ...
+
+// Transports: TCP (Part of the transport table)
+constexpr int TcpSocket = 3201;          // making the socket failed
+constexpr int TcpBind = 3202;            // binding to the local address failed
+constexpr int TcpConnect = 3203;         // connect failed, refused or timed out; broadcast: no socket opened
+constexpr int TcpSendWait = 3204;        // not ready for sending within 3 s
+constexpr int TcpSend = 3205;            // sending failed
+constexpr int TcpReceive = 3206;         // reading failed, peer closed, buffer full without 0x5A
+constexpr int TcpReceiveTimeout = 3207;  // nothing arrived within the time-out
+
+// Transports: adapters, UDP and broadcast
+constexpr int AdapterList = 3301;        // reading the local adapters failed
+constexpr int UdpSocket = 3302;
+constexpr int UdpSend = 3303;
+constexpr int UdpReceiveTimeout = 3304;
+constexpr int NoLocalAddress = 3309;     // no local address chosen to send from
+
+// Transports: serial and the layers above
+constexpr int SerialTimeout = 8024;      // no 0x5A within the time-out, or a read failed
+constexpr int NoBroadcastReply = 8026;
+constexpr int NoTransport = 8027;        // null transport, or none could be made
+
+// Protocol
+constexpr int RecordTooShort = 5101;     // a reply or record too short for what is read from it
+constexpr int ReplyTooLarge = 5102;      // a reply or file larger than the buffer that receives it
+constexpr int BadHeaderXor = 5200;       // wrong header check byte
+constexpr int BadCrc = 5201;             // wrong CRC over the application data
+constexpr int UnexpectedReply = 5202;    // a reply that does not answer the request
+constexpr int BadFrame = 5203;           // not opened by 0xA5 / closed by 0x5A, or body too short
+
+// Device files and firmware
+constexpr int WrongFile = 8002;          // the controller answered for another file
+constexpr int WrongControllerType = 8005;
+constexpr int FirmwareActivated = 8041;  // firmware written and its activation sent (success)
+constexpr int FirmwareWrongModel = 8048;
+constexpr int FirmwareWrongVersion = 8049;
+
+// Device statuses the pages react to.
+constexpr int DevicePasswordRequired = 20;
+constexpr int DevicePasswordWrong = 22;
+constexpr int DevicePasswordMissing = 23;
+
+// Platform errors: Windows Sockets numbers for socket errors (10000 and up), 20000 + errno
+// where Windows Sockets has none. A raw errno never leaves the platform layer.
+constexpr int PlatformErrorBase = 20000;
+
+inline bool IsSuccess(int code) { return code == Ok || code == FirmwareActivated; }
+inline bool IsTransportFailure(int code)
+{
+    return (code >= 3201 && code <= 3207) || (code >= 3301 && code <= 3309) ||
+           code == SerialTimeout || code == NoBroadcastReply || code == NoTransport ||
+           code >= 10000;
+}
+inline bool IsProtocolFailure(int code)
+{
+    return code == RecordTooShort || code == ReplyTooLarge || (code >= 5200 && code <= 5203);
+}
+// A status a device sent back in a refusal (group 0xA0, code 1).
+inline bool IsDeviceStatus(int code) { return code > 0 && code < 3200; }
+
+// A short English description, for logs and test failure messages.
+std::string ResultText(int code);
+
+}  // namespace KzResult

@@ -1,0 +1,40 @@
+#pragma once
+// Free helpers shared by the device core and the sensor model: text conversions, IPv4 texts,
+// splitting, JSON loading, code mappings, BCD and hexadecimal text, and a pause.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <boost/property_tree/ptree_fwd.hpp>
+
+// Narrow text is UTF-8 on this platform. Both conversions stop at the first zero byte/character
+// and throw std::runtime_error ("Invalid UTF-8 sequence.", "Error in conversion.",
+// "Utf82Unicode!", "Unicode2Utf8!") on input they cannot convert.
+std::wstring Utf82Unicode(const std::string& text);
+std::string Unicode2Utf8(const std::wstring& text);
+
+bool IsValidIpv4(std::wstring text, bool rejectZero);
+std::vector<uint16_t> SplitIpv4(std::wstring text);
+bool SamePrefix(std::wstring a, std::wstring b, unsigned short first, unsigned short count);
+std::wstring ReplaceLastOctet(std::wstring ip, int last);
+std::vector<uint16_t> SplitToU16(std::wstring text, std::wstring delimiters);
+
+// Reads a UTF-8 JSON file into a wide property tree; false (tree unchanged) when the file
+// cannot be opened or parsed.
+bool LoadJsonFile(const std::wstring& path, boost::property_tree::wptree& tree);
+
+void DefaultApName(std::wstring& name);
+
+int MapCode(int code);
+int MapSubCode(int code, int subCode);
+int GrayCodeToValue(int code);
+int GrayValueToCode(int value);
+
+uint8_t DecToBcd(uint8_t value);
+uint8_t BcdToDec(uint8_t value);
+
+std::wstring ByteToHex(uint8_t value);
+std::wstring BytesToHex(const uint8_t* bytes, uint32_t count, std::wstring separator);
+
+void SleepMs(uint32_t milliseconds);

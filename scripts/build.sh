@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Configures and builds the project with CMake and Ninja.
+#
+#   scripts/build.sh [--sanitize | --tsan] [--target <name>]
+#
+# Plain builds go to build/, sanitizer builds to build-asan/ or build-tsan/.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+dir="$top/build"
+flags=()
+targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) dir="$top/build-asan"; flags+=(-DKZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1") ;;
+    --tsan)     dir="$top/build-tsan"; flags+=(-DKZ_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1") ;;
+    --target)   shift; targets+=(--target "$1") ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+cmake -S "$top" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$dir" "${targets[@]}"
