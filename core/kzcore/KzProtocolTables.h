@@ -1,0 +1,22 @@
+#pragma once
+// The fixed constant tables of the protocol's scramblers and masks. The station and this
+// program must hold the same values; they are defined once, in KzProtocolTables.cpp, each by
+// the rule written beside it. Everything that needs one of them (the frame functions, the
+// packets, the simulated station) takes it from here.
+
+#include <array>
+#include <cstdint>
+
+namespace KzProtocolTables {
+
+// The keystream of protocol-6 scrambling (ScrambleBytes): a 112-byte window of this table,
+// starting at the key index carried in the header, is XORed over the application data.
+constexpr uint32_t KeystreamSize = 512;
+constexpr uint32_t KeystreamWindow = 112;
+extern const std::array<uint8_t, KeystreamSize> Keystream;
+
+// The key mask of ScrambleAddXor: out[i] = ((mask[i] + key[i]) mod 256) XOR mask[i].
+constexpr uint32_t KeyMaskSize = 8;
+extern const std::array<uint8_t, KeyMaskSize> KeyMask;
+
+}  // namespace KzProtocolTables
