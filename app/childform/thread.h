@@ -1,0 +1,61 @@
+#pragma once
+// The sensor model's two worker threads: the repeating controller search and one firmware
+// update. Both report to the GUI thread through queued signals only and touch no widget.
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <vector>
+
+#include "KzOnlineDevice.h"
+
+class KzSensor;
+
+// Repeats broadcast search passes until stopped; appends every newly found station of an
+// accepted controller type to the shared list (under the mutex) and emits resultReady()
+// after a pass that appended at least one.
+class AsyncSearchControllers : public QThread {
+    Q_OBJECT
+
+public:
+    AsyncSearchControllers(QMutex* mutex, std::vector<KZ_ONLINE_DEVICE>& devices);
+
+    // Ends the search and waits for the current pass to finish; nothing when not running.
+    void stop();
+
+    // Appends one fixed sample station to devices.
+    static void addSampleDevice(std::vector<KZ_ONLINE_DEVICE>& devices);
+
+signals:
+    void resultReady();
+
+protected:
+    void run() override;
+
+private:
+    QMutex* m_mutex;
+    std::vector<KZ_ONLINE_DEVICE>& m_devices;
+    std::atomic<bool> m_running{true};
+};
+
+// Runs one KzSensor::UpdateFirmware and emits resultReady(int) once with its result,
+// 8041 (written and activated) reported as 0.
+class Threadupdatefireware : public QThread {
+    Q_OBJECT
+
+public:
+    Threadupdatefireware(KzSensor* sensor, QString file, int controllerType);
+
+signals:
+    void resultReady(int s);
+
+protected:
+    void run() override;
+
+private:
+    KzSensor* m_sensor;
+    int m_controllerType;
+    QString m_file;
+};
