@@ -8,6 +8,11 @@ public:
     // Kinds returned by GetPeerType.
     enum PeerType { Broadcast = 1, Tcp = 2, Udp = 3, Serial = 4 };
 
+    // The most bytes a transport takes of one reply frame or datagram: the packet layers
+    // count received lengths in a signed 16-bit value. A longer TCP or serial reply fails
+    // like a reply that overflows the buffer; a longer datagram is not kept.
+    static constexpr unsigned int MaxFrameBytes = 32767;
+
     virtual ~KzPeer() = default;
 
     // Sends request[0..requestLen) and waits for the whole reply. replyLen holds the capacity

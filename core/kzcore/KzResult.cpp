@@ -28,7 +28,8 @@ std::string ResultText(int code)
     case BadCrc: return "wrong CRC";
     case UnexpectedReply: return "unexpected reply";
     case BadFrame: return "malformed frame";
-    case WrongFile: return "reply for another file";
+    case WrongFile: return "reply for another file, or no such local file";
+    case FileNotReadable: return "local file cannot be opened";
     case WrongControllerType: return "wrong controller type";
     case FirmwareActivated: return "firmware written and activated";
     case FirmwareWrongModel: return "firmware of another model";

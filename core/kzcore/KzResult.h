@@ -26,6 +26,7 @@ constexpr int UdpSocket = 3302;
 constexpr int UdpSend = 3303;
 constexpr int UdpReceiveTimeout = 3304;
 constexpr int NoLocalAddress = 3309;     // no local address chosen to send from
+constexpr int NoSocketOpened = 3203;     // broadcast: no socket opened on any chosen address
 
 // Transports: serial and the layers above
 constexpr int SerialTimeout = 8024;      // no 0x5A within the time-out, or a read failed
@@ -42,6 +43,10 @@ constexpr int BadFrame = 5203;           // not opened by 0xA5 / closed by 0x5A,
 
 // Device files and firmware
 constexpr int WrongFile = 8002;          // the controller answered for another file
+// Local firmware files (the .REL header reader): nothing at the path (the same number as
+// WrongFile), and a path that exists but cannot be opened for reading.
+constexpr int FileNotFound = 8002;
+constexpr int FileNotReadable = 8004;
 constexpr int WrongControllerType = 8005;
 constexpr int FirmwareActivated = 8041;  // firmware written and its activation sent (success)
 constexpr int FirmwareWrongModel = 8048;

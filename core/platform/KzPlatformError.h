@@ -10,6 +10,7 @@ namespace kzplatform {
 constexpr int ErrorBadDescriptor = 10009;   // no socket or port open (EBADF)
 constexpr int ErrorInvalidArgument = 10022; // a bad address text, interface name or baud rate
 constexpr int ErrorWouldBlock = 10035;      // nothing to take or no room, without waiting
+constexpr int ErrorInProgress = 10036;      // a connection started without waiting is under way
 constexpr int ErrorMessageSize = 10040;     // a datagram cut by the receiving buffer
 constexpr int ErrorTimedOut = 10060;        // a bounded wait (connect, write) ran out
 constexpr int ErrorRefused = 10061;         // the peer refused the connection

@@ -90,6 +90,8 @@ int TakeExclusively(int fd, termios& saved)
 
 }  // namespace
 
+SerialPort::SerialPort() = default;
+
 SerialPort::~SerialPort() { Close(); }
 
 SerialPort::SerialPort(SerialPort&& other) noexcept

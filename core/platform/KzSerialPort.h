@@ -17,7 +17,7 @@ namespace kzplatform {
 
 class SerialPort {
 public:
-    SerialPort() = default;  // closed
+    SerialPort();  // closed (defined where termios is complete)
     ~SerialPort();
     SerialPort(SerialPort&& other) noexcept;
     SerialPort& operator=(SerialPort&& other) noexcept;

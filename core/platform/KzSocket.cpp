@@ -208,6 +208,35 @@ int Socket::Connect(const std::string& ipv4, uint16_t port, int timeoutMs)
     return error == 0 ? 0 : MapErrno(error);
 }
 
+int Socket::StartConnect(const std::string& ipv4, uint16_t port)
+{
+    if (m_fd < 0)
+        return ErrorBadDescriptor;
+    sockaddr_in address;
+    if (!ToAddress(ipv4, port, false, address))
+        return ErrorInvalidArgument;
+    NonBlockingScope nonBlocking(m_fd);
+    if (nonBlocking.Error() != 0)
+        return nonBlocking.Error();
+    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return 0;
+    // EINTR leaves the attempt running in the background, like EINPROGRESS.
+    if (errno == EINPROGRESS || errno == EINTR)
+        return ErrorInProgress;
+    return LastError();
+}
+
+int Socket::FinishConnect(int timeoutMs)
+{
+    const Result<bool> writable = WaitUntil(m_fd, POLLOUT, Deadline::AfterMs(timeoutMs));
+    if (!writable.Ok())
+        return writable.error;
+    if (!writable.value)
+        return ErrorTimedOut;
+    const int error = PendingErrno(m_fd);
+    return error == 0 ? 0 : MapErrno(error);
+}
+
 int Socket::Listen(int backlog)
 {
     if (m_fd < 0)

@@ -65,6 +65,14 @@ public:
     // or failure reported by the system ends the wait at once with its error (ErrorRefused for
     // a refusal); the time passing gives ErrorTimedOut. The socket's blocking mode is kept.
     int Connect(const std::string& ipv4, uint16_t port, int timeoutMs);
+    // The two halves of Connect, for a caller that reports each step. StartConnect begins the
+    // connection without waiting: 0 when it stands at once, ErrorInProgress while it is under
+    // way, any other number when it failed at once (ErrorInvalidArgument for a bad address
+    // text). FinishConnect waits at most timeoutMs for a connection under way: 0 when it was
+    // made, ErrorTimedOut when the time passed, else the failure as soon as the system reports
+    // it (ErrorRefused for a refusal). Both keep the socket's blocking mode.
+    int StartConnect(const std::string& ipv4, uint16_t port);
+    int FinishConnect(int timeoutMs);
 
     // Server side, used by the tests' simulated station: listen, then take one connection,
     // waiting at most timeoutMs for it (ErrorTimedOut when none came).

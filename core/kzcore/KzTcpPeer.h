@@ -1,0 +1,53 @@
+#pragma once
+// The TCP transport: one connection to one station, made with a time-out, carrying any number
+// of request/reply exchanges until the owner closes or deletes it. A reply is complete when a
+// received segment holds the frame's closing byte 0x5A; it ends at the last 0x5A of that
+// segment. The connection is never reopened by the transport itself, and a failure never
+// closes it: the owner deletes the transport.
+
+#include "KzPeer.h"
+#include "KzSocket.h"
+
+#include <string>
+
+class KzTcpPeer : public KzPeer {
+public:
+    // How long Communicate waits for the socket to take the request (3 s).
+    static constexpr int DefaultSendWaitMs = 3000;
+
+    KzTcpPeer();
+    ~KzTcpPeer() override;
+
+    // Connects to remoteIp:port from any local address, waiting at most timeout seconds.
+    int Connect(const char* remoteIp, unsigned short port, int timeout);
+    // The same from localIp (any local address when null). 0, 3201 (no socket), 3202 (bind
+    // failed) or 3203 (refused, failed or not made within the time-out). After 3202 or 3203
+    // the unconnected socket stays until Close or the destructor.
+    int Connect(const char* localIp, const char* remoteIp, unsigned short port, int timeout);
+
+    // One exchange: waits up to the send wait for the socket to take the request, sends it
+    // whole, then reads until a segment holds 0x5A, each wait for data limited to timeout
+    // seconds. 0, 3204, 3205, 3206 or 3207 (table of the transport codes). At most 32767
+    // bytes of one reply are taken, and never more than the capacity in *replyLen.
+    int Communicate(const char* request, int requestLen, char* reply, unsigned int* replyLen,
+                    int timeout) override;
+    int GetPeerType() override { return Tcp; }
+
+    // Shuts the connection down and closes the socket; only logs when there is none.
+    void Close();
+    // The dotted local address the socket is bound to; empty without a socket.
+    std::string GetLocalIp() const;
+
+    // For tests only: the length of one second of this transport's waits (the connect and
+    // reply time-outs and the 3-second send wait), 1000 ms by default.
+    void SetSecondMsForTests(int milliseconds);
+
+    std::string m_remoteIp;  // the dotted address last given to Connect
+
+private:
+    int SecondsToMs(int seconds) const;
+
+    kzplatform::Socket m_socket;  // the connection; closed (IsOpen false) when there is none
+
+    int m_secondMs = 1000;
+};

@@ -1,0 +1,328 @@
+// The serial transport over a pseudo-terminal pair: the test holds the master side and plays
+// the station, the transport opens the slave path. Time-outs run with one second made 300 ms.
+
+#include <gtest/gtest.h>
+
+#include "KzHex.h"
+#include "KzResult.h"
+#include "KzRs232Peer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr int kSecondMs = 300;  // one second of the transport's time-outs in these tests
+constexpr long long kSlackMs = 250;
+
+long long MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+Bytes H(const char* hex) { return KzHex::FromHex(hex); }
+
+// The request carries the bytes a line in cooked mode would change or swallow.
+const Bytes kRequest = H("A50A0D11137F035A");
+
+class SerialLine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[128] = {};
+        ASSERT_EQ(openpty(&m_master, &m_slave, name, nullptr, nullptr), 0) << errno;
+        m_path = name;
+        m_widePath.assign(m_path.begin(), m_path.end());
+    }
+    void TearDown() override
+    {
+        if (m_master >= 0)
+            close(m_master);
+        if (m_slave >= 0)
+            close(m_slave);  // kept open meanwhile, so the master never sees a hang-up
+    }
+
+    // The station: what arrives at the master until count bytes came or the time passed.
+    Bytes ReadMaster(size_t count, int timeoutMs)
+    {
+        Bytes bytes;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (bytes.size() < count) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd entry{m_master, POLLIN, 0};
+            if (poll(&entry, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            uint8_t buffer[256];
+            const ssize_t n = read(m_master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        }
+        return bytes;
+    }
+    void WriteMaster(const Bytes& bytes)
+    {
+        ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Plays the station on its own thread: reads the request, then writes each piece 40 ms
+    // after the one before.
+    std::thread Station(std::vector<Bytes> pieces, Bytes* request)
+    {
+        return std::thread([this, pieces = std::move(pieces), request] {
+            *request = ReadMaster(kRequest.size(), 2000);
+            for (const Bytes& piece : pieces) {
+                std::this_thread::sleep_for(40ms);
+                WriteMaster(piece);
+            }
+        });
+    }
+
+    void OpenPeer(KzRs232Peer& peer)
+    {
+        ASSERT_TRUE(peer.Open(m_widePath.c_str()));
+        ASSERT_TRUE(peer.SetBaud(4800));
+        ASSERT_TRUE(peer.SetTimeouts(2));
+        peer.SetSecondMsForTests(kSecondMs);
+    }
+
+    // One exchange (Communicate or ReadUntilIdle) with a buffer of capacity bytes; the
+    // reply in m_reply, the time it took in m_elapsedMs.
+    int Exchange(KzRs232Peer& peer, bool idle, unsigned int capacity)
+    {
+        std::vector<char> buffer(capacity + 8, '\x77');
+        m_replyLen = capacity;
+        const auto request = reinterpret_cast<const char*>(kRequest.data());
+        const int requestLen = static_cast<int>(kRequest.size());
+        const auto start = std::chrono::steady_clock::now();
+        const int result =
+            idle ? peer.ReadUntilIdle(request, requestLen, buffer.data(), &m_replyLen, 1)
+                 : peer.Communicate(request, requestLen, buffer.data(), &m_replyLen, 1);
+        m_elapsedMs = MsSince(start);
+        EXPECT_EQ(KzHex::ToHex(reinterpret_cast<const uint8_t*>(buffer.data()) + capacity, 8),
+                  std::string(16, '7'));  // nothing past the capacity
+        m_reply.assign(
+            buffer.begin(),
+            buffer.begin() + (result == KzResult::Ok ? std::min(m_replyLen, capacity) : 0));
+        return result;
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_path;
+    std::wstring m_widePath;
+    Bytes m_reply;
+    unsigned int m_replyLen = 0;
+    long long m_elapsedMs = 0;
+};
+
+struct SerialCase {
+    const char* name;
+    bool idle;     // ReadUntilIdle instead of Communicate
+    uint8_t mode;  // 1 synchronous, 0 overlapped
+    std::vector<Bytes> pieces;
+    unsigned int capacity;
+    int expected;
+    std::string expectedHex;
+    long long minMs;  // the exchange takes at least this long ...
+    long long maxMs;  // ... and less than this
+};
+
+void PrintTo(const SerialCase& c, std::ostream* os) { *os << c.name; }
+
+class SerialExchange : public SerialLine, public testing::WithParamInterface<SerialCase> {};
+
+TEST_P(SerialExchange, GivesTheReplyOrTheCode)
+{
+    const SerialCase& c = GetParam();
+    KzRs232Peer peer(KzRs232Peer::DefaultReadChunk, c.mode);
+    OpenPeer(peer);
+    Bytes request;
+    std::thread station = Station(c.pieces, &request);
+    const int result = Exchange(peer, c.idle, c.capacity);
+    station.join();
+
+    EXPECT_EQ(result, c.expected) << KzResult::ResultText(result);
+    EXPECT_EQ(KzHex::ToHex(m_reply), c.expectedHex);
+    if (c.idle && result == -1) {
+        EXPECT_EQ(m_replyLen, 0u);
+    }
+    EXPECT_EQ(KzHex::ToHex(request), KzHex::ToHex(kRequest));  // the request crossed unchanged
+    EXPECT_GE(m_elapsedMs, c.minMs);
+    EXPECT_LT(m_elapsedMs, c.maxMs);
+}
+
+constexpr long long kPiece = 40;  // the station's pause before each piece
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SerialExchange,
+    testing::Values(
+        SerialCase{"control_bytes_cross_unchanged",
+                   false,
+                   1,
+                   {H("A5110A0D13115A")},
+                   64,
+                   KzResult::Ok,
+                   "A5110A0D13115A",
+                   0,
+                   kSecondMs},
+        SerialCase{"three_reads_end_at_the_5A",
+                   false,
+                   1,
+                   {H("A501"), H("0A0D"), H("11135A0000")},
+                   64,
+                   KzResult::Ok,
+                   "A5010A0D11135A",
+                   3 * kPiece,
+                   kSecondMs},
+        SerialCase{"two_frames_in_one_read_end_at_the_first",
+                   false,
+                   1,
+                   {H("A5015AA5025A")},
+                   64,
+                   KzResult::Ok,
+                   "A5015A",
+                   0,
+                   kSecondMs},
+        SerialCase{"overlapped_mode_reads_the_same",
+                   false,
+                   0,
+                   {H("A501"), H("025A")},
+                   64,
+                   KzResult::Ok,
+                   "A501025A",
+                   2 * kPiece,
+                   kSecondMs},
+        SerialCase{"reply_fills_the_buffer_exactly",
+                   false,
+                   1,
+                   {H("A501025A")},
+                   4,
+                   KzResult::Ok,
+                   "A501025A",
+                   0,
+                   kSecondMs},
+        SerialCase{"silence_times_out",
+                   false,
+                   1,
+                   {},
+                   64,
+                   KzResult::SerialTimeout,
+                   "",
+                   kSecondMs,
+                   kSecondMs + kSlackMs},
+        SerialCase{"no_5A_within_the_time_out",
+                   false,
+                   1,
+                   {H("A50102")},
+                   64,
+                   KzResult::SerialTimeout,
+                   "",
+                   kSecondMs,
+                   kSecondMs + kSlackMs},
+        SerialCase{"buffer_full_without_5A_ends_at_once",
+                   false,
+                   1,
+                   {H("A501020304050607")},
+                   4,
+                   KzResult::SerialTimeout,
+                   "",
+                   0,
+                   kSecondMs},
+        SerialCase{"idle_ends_one_time_out_after_the_last_byte",
+                   true,
+                   1,
+                   {H("010300000002"), H("C40B")},
+                   64,
+                   KzResult::Ok,
+                   "010300000002C40B",
+                   2 * kPiece + kSecondMs,
+                   2 * kPiece + kSecondMs + kSlackMs},
+        SerialCase{"idle_passes_every_byte_and_5A_does_not_end_it",
+                   true,
+                   0,
+                   {H("5A0A0D1113")},
+                   64,
+                   KzResult::Ok,
+                   "5A0A0D1113",
+                   kPiece + kSecondMs,
+                   kPiece + kSecondMs + kSlackMs},
+        SerialCase{"idle_with_no_answer", true, 1, {}, 64, -1, "", kSecondMs, kSecondMs + kSlackMs},
+        SerialCase{"idle_with_a_full_buffer_ends_at_once",
+                   true,
+                   1,
+                   {H("0103000000020304")},
+                   4,
+                   KzResult::Ok,
+                   "01030000",
+                   0,
+                   kSecondMs}),
+    [](const testing::TestParamInfo<SerialCase>& row) { return std::string(row.param.name); });
+
+TEST_F(SerialLine, BytesLeftFromEarlierAreDroppedBeforeEachExchange)
+{
+    KzRs232Peer peer;
+    OpenPeer(peer);
+    WriteMaster(H("EEEE"));  // stale bytes before the first exchange
+    std::this_thread::sleep_for(50ms);
+
+    Bytes request;
+    std::thread first = Station({H("A5015AEEEE")}, &request);  // bytes after the 0x5A
+    ASSERT_EQ(Exchange(peer, false, 64), KzResult::Ok);
+    first.join();
+    EXPECT_EQ(KzHex::ToHex(m_reply), "A5015A");
+    std::this_thread::sleep_for(50ms);
+
+    std::thread second = Station({H("A5025A")}, &request);
+    ASSERT_EQ(Exchange(peer, false, 64), KzResult::Ok);
+    second.join();
+    EXPECT_EQ(KzHex::ToHex(m_reply), "A5025A");
+}
+
+TEST_F(SerialLine, PortHeldByAnotherOpenIsRefused)
+{
+    KzRs232Peer holder;
+    ASSERT_TRUE(holder.Open(m_widePath.c_str()));
+    KzRs232Peer other;
+    EXPECT_FALSE(other.Open(m_widePath.c_str()));
+    EXPECT_EQ(other.m_portName, m_widePath);
+    holder.Close();
+    EXPECT_TRUE(other.Open(m_widePath.c_str()));
+}
+
+TEST_F(SerialLine, ClosedPortFailsEveryStep)
+{
+    KzRs232Peer peer;
+    EXPECT_EQ(peer.GetPeerType(), KzPeer::Serial);
+    EXPECT_FALSE(peer.Open(L"/nonexistent/tty"));
+    EXPECT_EQ(peer.m_portName, L"/nonexistent/tty");
+    EXPECT_FALSE(peer.SetBaud(4800));
+    EXPECT_FALSE(peer.SetTimeouts(2));
+    EXPECT_EQ(Exchange(peer, false, 64), KzResult::SerialTimeout);
+    EXPECT_LT(m_elapsedMs, 100);
+    EXPECT_GE(Exchange(peer, true, 64), 10000) << "the write's error number, mapped";
+
+    ASSERT_TRUE(peer.Open(m_widePath.c_str()));
+    EXPECT_FALSE(peer.SetBaud(12345));  // not a standard rate
+    EXPECT_TRUE(peer.SetBaud(9600));
+}
+
+}  // namespace

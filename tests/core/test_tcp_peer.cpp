@@ -1,0 +1,528 @@
+// The TCP transport against real peers on 127.0.0.1: a tiny scripted server in the test
+// (segments, gaps, close or silence) and the simulated station with its fault switches.
+
+#include <gtest/gtest.h>
+
+#include "KzClock.h"
+#include "KzHex.h"
+#include "KzLog.h"
+#include "KzPlatformError.h"
+#include "KzResult.h"
+#include "KzSocket.h"
+#include "KzStation.h"
+#include "KzStationVectors.h"
+#include "KzTcpPeer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+namespace V = KzStationVectors;
+
+namespace {
+
+constexpr long long kSlackMs = 400;
+
+long long MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+std::string Hex(const Bytes& bytes) { return KzHex::ToHex(bytes); }
+std::string Hex(const char* bytes, size_t size)
+{
+    return KzHex::ToHex(reinterpret_cast<const uint8_t*>(bytes), size);
+}
+
+// Collects the texts the core logs while it lives.
+class LogCapture {
+public:
+    LogCapture()
+        : m_sink([this](const std::string& text) {
+              std::lock_guard<std::mutex> lock(m_mutex);
+              m_texts.push_back(text);
+          })
+    {
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_texts;
+    }
+    bool Contains(const std::string& text) const
+    {
+        const auto texts = Texts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_texts;
+    KzScopedLogSink m_sink;
+};
+
+// A listening socket on 127.0.0.1 and a port of the system's choice.
+kzplatform::Socket Listener(int backlog, uint16_t& port)
+{
+    kzplatform::Socket socket = std::move(kzplatform::Socket::Tcp().value);
+    EXPECT_EQ(socket.Bind("127.0.0.1", 0), 0);
+    EXPECT_EQ(socket.Listen(backlog), 0);
+    port = socket.LocalEndpoint().value.port;
+    return socket;
+}
+
+// A station played by a script: take one connection, read the request (requestSize bytes),
+// send the segments with a pause before each, then close or hold the connection until the
+// client goes away.
+struct Script {
+    std::vector<Bytes> segments;
+    bool closeAfter = false;
+    size_t requestSize = 0;
+};
+
+class ScriptedServer {
+public:
+    explicit ScriptedServer(Script script) : m_script(std::move(script))
+    {
+        m_listener = Listener(1, m_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~ScriptedServer() { m_thread.join(); }
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    uint16_t Port() const { return m_port; }
+    // What arrived as the request (read it after the exchange).
+    Bytes Request()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_request;
+    }
+
+private:
+    void Run()
+    {
+        kzplatform::Result<kzplatform::Socket> accepted = m_listener.Accept(5000);
+        if (!accepted.Ok())
+            return;
+        kzplatform::Socket& link = accepted.value;
+        const kzplatform::Deadline readDeadline = kzplatform::Deadline::AfterMs(5000);
+        Bytes request;
+        std::vector<uint8_t> chunk(65536);
+        while (request.size() < m_script.requestSize && !readDeadline.Expired()) {
+            if (!link.WaitReadable(readDeadline.RemainingMs()).value)
+                break;
+            const auto got = link.Receive(chunk.data(), chunk.size());
+            if (!got.Ok() || got.value == 0)
+                break;
+            request.insert(request.end(), chunk.begin(), chunk.begin() + got.value);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_request = request;
+        }
+        for (const Bytes& segment : m_script.segments) {
+            std::this_thread::sleep_for(40ms);  // each segment travels on its own
+            link.SendAll(segment.data(), segment.size(), 2000);
+        }
+        if (m_script.closeAfter)
+            return;  // link closes here
+        // Hold the connection, silent, until the client closes it.
+        const kzplatform::Deadline holdDeadline = kzplatform::Deadline::AfterMs(10000);
+        while (!holdDeadline.Expired()) {
+            if (!link.WaitReadable(holdDeadline.RemainingMs()).value)
+                break;
+            const auto got = link.Receive(chunk.data(), chunk.size());
+            if (!got.Ok() || got.value == 0)
+                break;
+        }
+    }
+
+    Script m_script;
+    kzplatform::Socket m_listener;
+    uint16_t m_port = 0;
+    std::mutex m_mutex;
+    Bytes m_request;
+    std::thread m_thread;
+};
+
+const Bytes kRequest = KzHex::FromHex("A5A5FE0102035A");
+
+// ---- Exchanges with a scripted server ----
+
+struct ExchangeCase {
+    const char* name;
+    std::vector<Bytes> segments;
+    bool closeAfter;
+    unsigned int capacity;
+    bool once;  // CommunicateOnce instead of Communicate
+    int expected;
+    std::string expectedHex;  // the reply when expected is 0
+};
+
+void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes H(const char* hex) { return KzHex::FromHex(hex); }
+
+// count bytes of value, then one last byte.
+Bytes Filled(size_t count, uint8_t value, uint8_t last)
+{
+    Bytes bytes(count + 1, value);
+    bytes.back() = last;
+    return bytes;
+}
+
+class TcpExchange : public testing::TestWithParam<ExchangeCase> {};
+
+TEST_P(TcpExchange, GivesTheReplyOrTheCode)
+{
+    const ExchangeCase& c = GetParam();
+    ScriptedServer server(Script{c.segments, c.closeAfter, kRequest.size()});
+    KzTcpPeer peer;
+    ASSERT_EQ(peer.Connect("127.0.0.1", server.Port(), 3), KzResult::Ok);
+
+    std::vector<char> reply(c.capacity + 16, '\x77');  // bytes past the capacity stay untouched
+    unsigned int replyLen = c.capacity;
+    const auto request = reinterpret_cast<const char*>(kRequest.data());
+    const int requestLen = static_cast<int>(kRequest.size());
+    const int result = c.once
+                           ? peer.CommunicateOnce(request, requestLen, reply.data(), &replyLen, 3)
+                           : peer.Communicate(request, requestLen, reply.data(), &replyLen, 3);
+    EXPECT_EQ(result, c.expected) << KzResult::ResultText(result);
+    if (c.expected == KzResult::Ok) {
+        EXPECT_EQ(Hex(reply.data(), replyLen), c.expectedHex);
+    }
+    EXPECT_EQ(Hex(reply.data() + c.capacity, 16), std::string(32, '7'));
+    peer.Close();
+    EXPECT_EQ(Hex(server.Request()), Hex(kRequest));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, TcpExchange,
+    testing::Values(
+        ExchangeCase{"one_frame", {H("A501025A")}, false, 64, false, KzResult::Ok, "A501025A"},
+        ExchangeCase{"two_segments_returned_whole",
+                     {H("A50102"), H("03045A")},
+                     false,
+                     64,
+                     false,
+                     KzResult::Ok,
+                     "A5010203045A"},
+        ExchangeCase{"once_is_the_same_exchange",
+                     {H("A50102"), H("03045A")},
+                     false,
+                     64,
+                     true,
+                     KzResult::Ok,
+                     "A5010203045A"},
+        ExchangeCase{"ends_after_the_last_5A_of_the_segment",
+                     {H("A5015A0000")},
+                     false,
+                     64,
+                     false,
+                     KzResult::Ok,
+                     "A5015A"},
+        ExchangeCase{"two_frames_in_one_segment",
+                     {H("A5015AA5025A")},
+                     false,
+                     64,
+                     false,
+                     KzResult::Ok,
+                     "A5015AA5025A"},
+        ExchangeCase{"reply_fills_the_buffer_exactly",
+                     {H("A50102"), H("5A")},
+                     false,
+                     4,
+                     false,
+                     KzResult::Ok,
+                     "A501025A"},
+        ExchangeCase{"buffer_full_without_5A",
+                     {H("A50102030405060708")},
+                     false,
+                     4,
+                     false,
+                     KzResult::TcpReceive,
+                     ""},
+        ExchangeCase{"5A_past_the_capacity_is_not_read",
+                     {H("A5010203"), H("5A")},
+                     false,
+                     4,
+                     false,
+                     KzResult::TcpReceive,
+                     ""},
+        ExchangeCase{"longer_than_32767_bytes_without_5A",
+                     {Filled(40000, 0x00, 0x5A)},
+                     false,
+                     65536,
+                     false,
+                     KzResult::TcpReceive,
+                     ""},
+        ExchangeCase{
+            "peer_closes_before_5A", {H("A50102")}, true, 64, false, KzResult::TcpReceive, ""},
+        ExchangeCase{"peer_closes_without_answer", {}, true, 64, false, KzResult::TcpReceive, ""}),
+    [](const testing::TestParamInfo<ExchangeCase>& row) { return std::string(row.param.name); });
+
+TEST(TcpPeer, SilentPeerTimesOutAfterTheTimeout)
+{
+    ScriptedServer server(Script{{}, false, kRequest.size()});
+    KzTcpPeer peer;
+    ASSERT_EQ(peer.Connect("127.0.0.1", server.Port(), 3), KzResult::Ok);
+    LogCapture logs;
+    char reply[64];
+    unsigned int replyLen = sizeof reply;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(peer.Communicate(reinterpret_cast<const char*>(kRequest.data()),
+                               static_cast<int>(kRequest.size()), reply, &replyLen, 1),
+              KzResult::TcpReceiveTimeout);
+    const long long elapsed = MsSince(start);
+    EXPECT_GE(elapsed, 1000);
+    EXPECT_LT(elapsed, 1000 + kSlackMs);
+    const auto texts = logs.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().rfind("TCP communicate to recv data time out! Wait time: 00:00:01.", 0),
+              0u)
+        << texts.back();
+}
+
+TEST(TcpPeer, LogsTheStepsOfAnExchange)
+{
+    ScriptedServer server(Script{{H("A5015A")}, false, kRequest.size()});
+    KzTcpPeer peer;
+    ASSERT_EQ(peer.Connect("127.0.0.1", server.Port(), 3), KzResult::Ok);
+    LogCapture logs;
+    char reply[64];
+    unsigned int replyLen = sizeof reply;
+    ASSERT_EQ(peer.Communicate(reinterpret_cast<const char*>(kRequest.data()),
+                               static_cast<int>(kRequest.size()), reply, &replyLen, 3),
+              KzResult::Ok);
+    auto texts = logs.Texts();
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "TCP communicate to select");
+    EXPECT_EQ(texts[1], "TCP communicate to send");
+    EXPECT_EQ(texts[2], "TCP communicate to recv data");
+    EXPECT_EQ(
+        texts.back().rfind("TCP communicate to recv data successfully! Wait time: 00:00:00.", 0),
+        0u)
+        << texts.back();
+}
+
+TEST(TcpPeer, RefusedConnectFailsAtOnce)
+{
+    // A port that is bound but not listening refuses.
+    kzplatform::Socket closedPort = std::move(kzplatform::Socket::Tcp().value);
+    ASSERT_EQ(closedPort.Bind("127.0.0.1", 0), 0);
+    const uint16_t port = closedPort.LocalEndpoint().value.port;
+
+    LogCapture logs;
+    KzTcpPeer peer;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(peer.Connect("127.0.0.1", port, 3), KzResult::TcpConnect);
+    EXPECT_LT(MsSince(start), 500);
+    EXPECT_TRUE(logs.Contains("TCP connect to select to FD_ISSET failed!"));
+    EXPECT_EQ(logs.Texts().front(), "TCP connect return: -1");
+
+    // The unconnected socket stays until Close; Communicate on it fails its first wait.
+    char reply[16];
+    unsigned int replyLen = sizeof reply;
+    EXPECT_EQ(peer.Communicate("\x5A", 1, reply, &replyLen, 1), KzResult::TcpSendWait);
+    peer.Close();
+    EXPECT_TRUE(logs.Contains("Close TCP peer successed!"));
+}
+
+TEST(TcpPeer, ConnectGivesUpAfterTheTimeout)
+{
+    // A listener that never accepts, with its queue full: further connection attempts get
+    // no answer at all.
+    uint16_t port = 0;
+    kzplatform::Socket listener = Listener(0, port);
+    std::vector<kzplatform::Socket> queued;
+    bool full = false;
+    for (int i = 0; i < 8 && !full; ++i) {
+        kzplatform::Socket client = std::move(kzplatform::Socket::Tcp().value);
+        const int connected = client.Connect("127.0.0.1", port, 200);
+        full = connected == kzplatform::ErrorTimedOut;
+        queued.push_back(std::move(client));
+    }
+    ASSERT_TRUE(full) << "the listen queue never filled";
+
+    LogCapture logs;
+    KzTcpPeer peer;
+    peer.SetSecondMsForTests(300);  // timeout 1 lasts 300 ms
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(peer.Connect("127.0.0.1", port, 1), KzResult::TcpConnect);
+    const long long elapsed = MsSince(start);
+    EXPECT_GE(elapsed, 300);
+    EXPECT_LT(elapsed, 300 + kSlackMs);
+    EXPECT_TRUE(logs.Contains("TCP connect to select timeout failed!"));
+}
+
+TEST(TcpPeer, BindToAnAddressThatIsNotLocalFails)
+{
+    uint16_t port = 0;
+    kzplatform::Socket listener = Listener(1, port);
+    KzTcpPeer peer;
+    EXPECT_EQ(peer.Connect("192.0.2.1", "127.0.0.1", port, 1), KzResult::TcpBind);
+    EXPECT_EQ(peer.Connect("not an address", "127.0.0.1", port, 1), KzResult::TcpBind);
+    EXPECT_EQ(peer.Connect("127.0.0.1", "not an address", port, 1), KzResult::TcpConnect);
+}
+
+TEST(TcpPeer, CloseTwiceIsHarmlessAndGetLocalIpFollowsTheSocket)
+{
+    uint16_t port = 0;
+    kzplatform::Socket listener = Listener(1, port);
+    LogCapture logs;
+    KzTcpPeer peer;
+    EXPECT_EQ(peer.GetLocalIp(), "");
+    ASSERT_EQ(peer.Connect("127.0.0.1", port, 3), KzResult::Ok);
+    EXPECT_EQ(peer.GetLocalIp(), "127.0.0.1");
+    EXPECT_EQ(peer.GetPeerType(), KzPeer::Tcp);
+
+    peer.Close();
+    EXPECT_EQ(peer.GetLocalIp(), "");
+    peer.Close();
+    const auto texts = logs.Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], "Close TCP peer successed!");
+    EXPECT_EQ(texts.back(), "Close TCP socket but invalid!");
+
+    // Without a connection the first wait fails at once.
+    char reply[16];
+    unsigned int replyLen = sizeof reply;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(peer.Communicate("\x5A", 1, reply, &replyLen, 1), KzResult::TcpSendWait);
+    EXPECT_LT(MsSince(start), 200);
+}
+
+TEST(TcpPeer, LargeRequestGoesOutWhole)
+{
+    Bytes request(4 * 1024 * 1024);
+    for (size_t i = 0; i < request.size(); ++i)
+        request[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    ScriptedServer server(Script{{H("A5015A")}, false, request.size()});
+    KzTcpPeer peer;
+    ASSERT_EQ(peer.Connect("127.0.0.1", server.Port(), 3), KzResult::Ok);
+    char reply[16];
+    unsigned int replyLen = sizeof reply;
+    ASSERT_EQ(peer.Communicate(reinterpret_cast<const char*>(request.data()),
+                               static_cast<int>(request.size()), reply, &replyLen, 3),
+              KzResult::Ok);
+    EXPECT_EQ(Hex(reply, replyLen), "A5015A");
+    peer.Close();
+    EXPECT_TRUE(server.Request() == request);
+}
+
+TEST(TcpPeer, RequestThatCannotLeaveWithinTheSendWaitFails)
+{
+    // The listener never accepts: the connection stands, but nobody reads.
+    uint16_t port = 0;
+    kzplatform::Socket listener = Listener(1, port);
+    KzTcpPeer peer;
+    ASSERT_EQ(peer.Connect("127.0.0.1", port, 3), KzResult::Ok);
+    peer.SetSecondMsForTests(100);  // the send wait lasts 300 ms
+    const Bytes request(16 * 1024 * 1024, 0xA5);
+    char reply[16];
+    unsigned int replyLen = sizeof reply;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(peer.Communicate(reinterpret_cast<const char*>(request.data()),
+                               static_cast<int>(request.size()), reply, &replyLen, 1),
+              KzResult::TcpSend);
+    EXPECT_LT(MsSince(start), 300 + kSlackMs);
+}
+
+TEST(TcpPeer, MissingBuffersAreRefusedBeforeSending)
+{
+    ScriptedServer server(Script{{}, true, 0});
+    KzTcpPeer peer;
+    ASSERT_EQ(peer.Connect("127.0.0.1", server.Port(), 3), KzResult::Ok);
+    char reply[4];
+    unsigned int replyLen = sizeof reply;
+    EXPECT_EQ(peer.Communicate("\x5A", 1, nullptr, &replyLen, 1), KzResult::LocalFailure);
+    EXPECT_EQ(peer.Communicate("\x5A", 1, reply, nullptr, 1), KzResult::LocalFailure);
+    EXPECT_EQ(peer.Communicate(nullptr, 0, reply, &replyLen, 1), KzResult::TcpSend);
+}
+
+// ---- The simulated station ----
+
+KzStationConfig VectorConfig()
+{
+    KzStationConfig config;
+    KzStationState& state = config.state;
+    state.barcode = V::StationBarcode;
+    state.controllerType = V::StationControllerType;
+    state.firmwareVersion = V::StationFirmwareVersion;
+    state.controllerByte = V::StationControllerByte;
+    state.controllerWord = V::StationControllerWord;
+    state.controllerFlag = V::StationControllerFlag;
+    state.modbusAddress = V::StationModbusAddress;
+    state.live = KzStationState::DefaultLive({2, 5});
+    state.name = std::string(V::StationName);
+    return config;
+}
+
+class TcpPeerStation : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_station = std::make_unique<KzStation>(VectorConfig());
+        m_station->Start();
+        ASSERT_EQ(m_peer.Connect("127.0.0.1", m_station->TcpPort(), 3), KzResult::Ok);
+    }
+
+    // Sends the read request; the result code, the reply in m_reply.
+    int Read(KzTcpPeer& peer, int timeout = 3)
+    {
+        const Bytes request = KzHex::FromHex(V::ReadRequest);
+        m_reply.assign(4096, 0);
+        unsigned int replyLen = static_cast<unsigned int>(m_reply.size());
+        const int result = peer.Communicate(
+            reinterpret_cast<const char*>(request.data()), static_cast<int>(request.size()),
+            reinterpret_cast<char*>(m_reply.data()), &replyLen, timeout);
+        m_reply.resize(result == KzResult::Ok ? replyLen : 0);
+        return result;
+    }
+
+    std::unique_ptr<KzStation> m_station;
+    KzTcpPeer m_peer;
+    Bytes m_reply;
+};
+
+TEST_F(TcpPeerStation, SplitReplyIsReturnedWholeAndTheNextOneToo)
+{
+    m_station->AddFault(KzStationFault::Split(50ms).Times(1));
+    ASSERT_EQ(Read(m_peer), KzResult::Ok);
+    EXPECT_EQ(Hex(m_reply), V::ReadReply);
+    ASSERT_EQ(Read(m_peer), KzResult::Ok);
+    EXPECT_EQ(Hex(m_reply), V::ReadReply);
+}
+
+TEST_F(TcpPeerStation, StationClosingGivesTheReceiveFailureThenAFreshConnectionWorks)
+{
+    m_station->AddFault(KzStationFault::Close().Times(1));
+    EXPECT_EQ(Read(m_peer), KzResult::TcpReceive);
+
+    KzTcpPeer fresh;
+    ASSERT_EQ(fresh.Connect("127.0.0.1", m_station->TcpPort(), 3), KzResult::Ok);
+    ASSERT_EQ(Read(fresh), KzResult::Ok);
+    EXPECT_EQ(Hex(m_reply), V::ReadReply);
+}
+
+TEST_F(TcpPeerStation, ReplyCutBeforeItsClosingByteWaitsOutTheTimeout)
+{
+    m_station->AddFault(KzStationFault::TruncateFrame(1).Times(1));
+    m_peer.SetSecondMsForTests(300);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Read(m_peer, 1), KzResult::TcpReceiveTimeout);
+    EXPECT_GE(MsSince(start), 300);
+}
+
+}  // namespace
