@@ -7,16 +7,22 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Kz6Func.h"
 #include "KzAPProperty.h"
 #include "KzBaseProperty.h"
 #include "KzNetProperty.h"
 #include "KzSerialProerty.h"
 #include "KzWifiProperty.h"
+#include "KzPeer.h"
+#include "KzResult.h"
 
-class KzPeer;
 struct KZ_ONLINE_DEVICE;
 
 class KzSensor {
@@ -58,8 +64,25 @@ public:
     std::wstring GetPassword();
     void SetPassword(const std::wstring& password, bool longPassword);
 
+    // The name CreatePeer opens for the serial record's port name: empty when the name does
+    // not contain "COM" (no transport); COM10 and above get the device-namespace prefix
+    // "\\.\" (not a device path or a name that has it already). Throws
+    // std::invalid_argument when no number follows the last 'M' ("COM" alone).
+    static std::wstring SerialOpenName(const std::wstring& serialport);
+
     // Replaces the access-point record, deleting the one it held; the sensor owns the new one.
+    // A null record or the record already held changes nothing.
     void ReplaceApProperty(KzAPProperty* record);
+
+    // For tests only: the waits of every operation. secondMs is the length of one second of
+    // the transports' waits; commandTimeout and queryTimeout (seconds) go to the facade. The
+    // defaults are the protocol's.
+    struct TestTiming {
+        int secondMs = 1000;
+        uint32_t commandTimeout = Kz6Func::DefaultCommandTimeout;
+        int queryTimeout = Kz6Func::DefaultQueryTimeout;
+    };
+    TestTiming m_testTiming;
 
     std::wstring m_password;
     bool m_longPassword = false;
@@ -73,4 +96,68 @@ public:
     // Written by the firmware-update thread, read by the GUI thread: whole 32-bit values.
     std::atomic<float> m_progress{0.0f};
     std::atomic<float> m_speed{0.0f};
+
+    // The longest communication password: the protocol-6 key holds 32 bytes of its UTF-8 form.
+    static constexpr size_t MaxPasswordBytes = 32;
+
+private:
+    // How one operation differs from the common shape. Unset fields take the sensor's own
+    // values: the key m_password, the digest flag m_longPassword, the base record's controller
+    // type, the transport from CreatePeer.
+    struct OperationOptions {
+        std::optional<std::wstring> password;
+        std::optional<bool> useDigest;
+        std::optional<int> controllerType;
+        // Both set: a broadcast transport of the operation's own to this device port from this
+        // local port, in place of CreatePeer.
+        uint16_t broadcastRemotePort = 0;
+        uint16_t broadcastLocalPort = 0;
+        // False for requests that carry no protocol-6 key (the Modbus-RTU frames).
+        bool keyed = true;
+    };
+
+    // The shape of every device operation:
+    //   1. a keyed operation whose key does not fit the 32-byte protocol key gives -1 at once
+    //      (nothing is made, nothing is sent);
+    //   2. the transport (CreatePeer through its virtual slot, or the broadcast transport of
+    //      the options); none: 8027;
+    //   3. a Kz6Func on it with barcode, screen number, controller type, key and digest flag;
+    //   4. body(peer, func) runs the one command and applies the operation's effect on 0;
+    //   5. the transport is deleted on every path; body's result is returned.
+    // A standard exception anywhere in 1-5 is caught: its text (without any password) goes to
+    // the log as "<name>:line:<line> <message>", the transport is deleted, -1 is returned.
+    template <typename Body>
+    int RunOperation(const char* name, Body&& body)
+    {
+        return RunOperation(name, OperationOptions(), std::forward<Body>(body));
+    }
+    template <typename Body>
+    int RunOperation(const char* name, const OperationOptions& options, Body&& body);
+
+    // One Modbus-RTU write of registers from start over the serial transport (the shape above,
+    // unkeyed): 0 when the answer is the request's echo, -1 when it is not.
+    int WriteRegisters(const char* name, uint16_t start, const std::vector<uint16_t>& registers);
+
+    KzPeer* MakeOperationPeer(const OperationOptions& options);
+    void FillFunc(Kz6Func& func, const OperationOptions& options) const;
+    static bool KeyFits(const std::wstring& password);
+    static void LogException(const char* name, int line, const std::exception& error);
 };
+
+template <typename Body>
+int KzSensor::RunOperation(const char* name, const OperationOptions& options, Body&& body)
+{
+    try {
+        if (options.keyed && !KeyFits(options.password ? *options.password : m_password))
+            return KzResult::LocalFailure;
+        std::unique_ptr<KzPeer> peer(MakeOperationPeer(options));
+        if (!peer)
+            return KzResult::NoTransport;
+        Kz6Func func(peer.get());
+        FillFunc(func, options);
+        return body(*peer, func);
+    } catch (const std::exception& error) {
+        LogException(name, __LINE__, error);
+        return KzResult::LocalFailure;
+    }
+}

@@ -14,10 +14,46 @@
 class KzSensor;
 class QTranslator;
 
-// The one connected sensor, null when none. Whoever clears the pointer or puts another sensor into
-// it deletes the sensor it held first; a sensor is not deleted while the firmware-transfer thread
-// still works on it.
+// The one connected sensor, null when none. Read it freely; change it only through
+// ReplaceConnectedSensor() and ClearConnectedSensor() below (never assign or delete it directly):
+// they delete the sensor it held, except one that a KzSensorHold still keeps busy.
 extern KzSensor* m_kzSensor;
+
+// Makes `sensor` (null: none) the connected sensor and takes it over. The sensor held before is
+// deleted at once, or, while a KzSensorHold keeps it busy (a firmware transfer at work on it),
+// when its last hold ends. GUI thread only.
+void ReplaceConnectedSensor(KzSensor* sensor);
+
+// ReplaceConnectedSensor(nullptr): no sensor connected.
+void ClearConnectedSensor();
+
+// Marks a sensor busy while a page or a worker thread works on it beyond one call, whatever
+// happens to m_kzSensor meanwhile: a busy sensor that is cleared or replaced stays valid and is
+// deleted when its last hold ends (on the thread that ends it). The firmware upgrade page takes a
+// hold before it starts its transfer thread on the sensor and ends it once the thread is over:
+//     KzSensorHold busy = KzSensorHold::connected();   // an empty hold when no sensor
+//     ... run the thread on busy.get(); keep `busy` until the thread has finished ...
+// Holds are made on the GUI thread; they may be copied, moved and ended on any thread.
+class KzSensorHold {
+public:
+    KzSensorHold() = default;
+    ~KzSensorHold();
+    KzSensorHold(const KzSensorHold& other);
+    KzSensorHold(KzSensorHold&& other) noexcept;
+    KzSensorHold& operator=(KzSensorHold other) noexcept;
+
+    // A hold of the connected sensor (m_kzSensor); an empty hold when none is connected.
+    static KzSensorHold connected();
+
+    KzSensor* get() const { return m_sensor; }
+    explicit operator bool() const { return m_sensor != nullptr; }
+    // Ends the hold now (as the destructor does).
+    void reset();
+
+private:
+    explicit KzSensorHold(KzSensor* sensor);
+    KzSensor* m_sensor = nullptr;
+};
 
 // The last live-data reply: the sensor type codes in reply order, and the values, type after type
 // in the same order (ItemCount(type) values for each type). Emptied before every live read.

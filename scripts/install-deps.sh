@@ -12,8 +12,8 @@ packages=(
   libboost-dev libboost-program-options-dev libboost-filesystem-dev libboost-date-time-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev openssl python3 iproute2 util-linux
-  # fonts, a virtual display and screenshots
-  fonts-droid-fallback xvfb xauth imagemagick
+  # fonts, a virtual display, screenshots and window queries (xwininfo)
+  fonts-droid-fallback xvfb xauth imagemagick x11-utils
 )
 
 missing=()

@@ -21,6 +21,8 @@ class AsyncSearchControllers : public QThread {
 
 public:
     AsyncSearchControllers(QMutex* mutex, std::vector<KZ_ONLINE_DEVICE>& devices);
+    // Stops a running search first (see stop()).
+    ~AsyncSearchControllers() override;
 
     // Ends the search and waits for the current pass to finish; nothing when not running.
     void stop();

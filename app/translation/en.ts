@@ -2,6 +2,353 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>Device_Clearpass</name>
+    <message>
+        <source>Clear password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please enter the password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device clear password ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device clear password error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password verification successful</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password verification failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Firmupdate</name>
+    <message>
+        <source>Firmware upgrade</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Complete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The current firmware version is %1
+Modify time is %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Currently the latest version, no upgrade required</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The current file firmware version is %1
+being upgraded?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The latest firmware version is %1 
+being upgraded...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upgrade completed 
+The current firmware version is %1 
+Please restart the app or reconnect to WiFi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upgrade error 
+The current firmware version is %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The current file firmware version is %1
+not support upgrading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Is the latest firmware version %1 
+being upgraded?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open REL Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>REL Files(*REL)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device check firmware ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device check firmware error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device check firmware file error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device firmware file unsupport</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware file not exist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware update succeeded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware update failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to find firmware, please go to the firmware list to download</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Modbus</name>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modbus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>22</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Baudrate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>9600</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device set modbus ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device set modbus error</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Modbus_address</name>
+    <message>
+        <source>Device Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>15</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Modbus_baudrate</name>
+    <message>
+        <source>Baudrate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Search</name>
+    <message>
+        <source>Search Device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No devices found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Sensorinfo</name>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data read is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data read error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete software password?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data refresh is complete</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Sensorlst</name>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sensing quantity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device sensor turned off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device sensor turned on</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Setup</name>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sensor settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sensing quantity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Agreement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Correction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware Maintenance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connections settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WiFi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modbus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sensor configuration tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version 1.0.0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>KzString</name>
     <message>
         <source>Dust</source>
@@ -236,6 +583,45 @@
     <name>LoadingDialog</name>
     <message>
         <source>Dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>All devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No sensor available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh data completed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data read is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data read error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device not turned on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not connected</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -2,6 +2,361 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>Device_Clearpass</name>
+    <message>
+        <source>Clear password</source>
+        <translation>清除密码</translation>
+    </message>
+    <message>
+        <source>Please enter the password</source>
+        <translation>请输入通信密码</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码管理</translation>
+    </message>
+    <message>
+        <source>Device clear password ok</source>
+        <translation>设备清除密码成功</translation>
+    </message>
+    <message>
+        <source>Device clear password error</source>
+        <translation>设备清除密码错误</translation>
+    </message>
+    <message>
+        <source>Password verification successful</source>
+        <translation>密码验证成功</translation>
+    </message>
+    <message>
+        <source>Password verification failed</source>
+        <translation>密码验证失败</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Firmupdate</name>
+    <message>
+        <source>Firmware upgrade</source>
+        <translation>固件升级</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Complete</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>The current firmware version is %1
+Modify time is %2</source>
+        <translation>当前固件版本 %1
+修改时间 %2</translation>
+    </message>
+    <message>
+        <source>Currently the latest version, no upgrade required</source>
+        <translation>当前已是最新版本，无需升级</translation>
+    </message>
+    <message>
+        <source>The current file firmware version is %1
+being upgraded?</source>
+        <translation>当前文件固件版本 %1
+是否进行升级?</translation>
+    </message>
+    <message>
+        <source>The latest firmware version is %1 
+being upgraded...</source>
+        <translation>最新固件版本为 %1 
+升级中...</translation>
+    </message>
+    <message>
+        <source>Upgrade completed 
+The current firmware version is %1 
+Please restart the app or reconnect to WiFi</source>
+        <translation>更新完成
+当前固件版本是%1
+请重启App或重连Wifi</translation>
+    </message>
+    <message>
+        <source>Upgrade error 
+The current firmware version is %1</source>
+        <translation>更新失败
+当前固件版本是%1</translation>
+    </message>
+    <message>
+        <source>The current file firmware version is %1
+not support upgrading</source>
+        <translation>当前文件固件版本%1
+不支持升级</translation>
+    </message>
+    <message>
+        <source>Is the latest firmware version %1 
+being upgraded?</source>
+        <translation>最新固件版本为 %1 
+是否进行升级?</translation>
+    </message>
+    <message>
+        <source>Open REL Files</source>
+        <translation>打开固件文件</translation>
+    </message>
+    <message>
+        <source>REL Files(*REL)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device check firmware ok</source>
+        <translation>设备查询固件成功</translation>
+    </message>
+    <message>
+        <source>Device check firmware error</source>
+        <translation>设备查询固件错误</translation>
+    </message>
+    <message>
+        <source>Device check firmware file error</source>
+        <translation>查询固件文件错误</translation>
+    </message>
+    <message>
+        <source>Device firmware file unsupport</source>
+        <translation>设备固件不支持</translation>
+    </message>
+    <message>
+        <source>Firmware file not exist</source>
+        <translation>固件文件不存在</translation>
+    </message>
+    <message>
+        <source>Firmware update succeeded</source>
+        <translation>固件更新成功</translation>
+    </message>
+    <message>
+        <source>Firmware update failed</source>
+        <translation>固件更新失败</translation>
+    </message>
+    <message>
+        <source>Unable to find firmware, please go to the firmware list to download</source>
+        <translation>为找到固件文件，请在固件列表中先下载</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Modbus</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Modbus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device Address</source>
+        <translation>设备地址</translation>
+    </message>
+    <message>
+        <source>22</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Baudrate</source>
+        <translation>波特率</translation>
+    </message>
+    <message>
+        <source>9600</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Device set modbus ok</source>
+        <translation>设备设置modbus参数成功</translation>
+    </message>
+    <message>
+        <source>Device set modbus error</source>
+        <translation>设备设置modbus参数错误</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Modbus_address</name>
+    <message>
+        <source>Device Address</source>
+        <translation>设备地址</translation>
+    </message>
+    <message>
+        <source>15</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Modbus_baudrate</name>
+    <message>
+        <source>Baudrate</source>
+        <translation>波特率</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Search</name>
+    <message>
+        <source>Search Device</source>
+        <translation>搜索设备</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>No devices found</source>
+        <translation>未发现设备</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>未连接</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Sensorinfo</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Data read is empty</source>
+        <translation>数据读取为空</translation>
+    </message>
+    <message>
+        <source>Data read error</source>
+        <translation>数据读取错误</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Delete software password?</source>
+        <translation>删除软件密码?</translation>
+    </message>
+    <message>
+        <source>Data refresh is complete</source>
+        <translation>数据刷新完成</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Sensorlst</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Sensing quantity</source>
+        <translation>传感量</translation>
+    </message>
+    <message>
+        <source>Device sensor turned off</source>
+        <translation>设备传感器已关闭</translation>
+    </message>
+    <message>
+        <source>Device sensor turned on</source>
+        <translation>设备传感器已启动</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Setup</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Sensor settings</source>
+        <translation>传感器设置</translation>
+    </message>
+    <message>
+        <source>Sensing quantity</source>
+        <translation>传感量</translation>
+    </message>
+    <message>
+        <source>Agreement</source>
+        <translation>协议</translation>
+    </message>
+    <message>
+        <source>Correction</source>
+        <translation>校正</translation>
+    </message>
+    <message>
+        <source>Firmware Maintenance</source>
+        <translation>固件维护</translation>
+    </message>
+    <message>
+        <source>Connections settings</source>
+        <translation>连接设置</translation>
+    </message>
+    <message>
+        <source>WiFi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modbus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Sensor configuration tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version 1.0.0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device not connected</source>
+        <translation>设备未连接</translation>
+    </message>
+</context>
+<context>
     <name>KzString</name>
     <message>
         <source>Dust</source>
@@ -237,6 +592,45 @@
     <message>
         <source>Dialog</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>All devices</source>
+        <translation>所有设备</translation>
+    </message>
+    <message>
+        <source>No sensor available</source>
+        <translation>暂无传感量信息</translation>
+    </message>
+    <message>
+        <source>Device not connected</source>
+        <translation>设备未连接</translation>
+    </message>
+    <message>
+        <source>Refresh data completed</source>
+        <translation>刷新数据完成</translation>
+    </message>
+    <message>
+        <source>Data read is empty</source>
+        <translation>数据读取为空</translation>
+    </message>
+    <message>
+        <source>Data read error</source>
+        <translation>数据读取错误</translation>
+    </message>
+    <message>
+        <source>Device not turned on</source>
+        <translation>设备未打开</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>未连接</translation>
     </message>
 </context>
 <context>

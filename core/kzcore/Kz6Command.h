@@ -6,6 +6,7 @@
 // object lives on the stack of one Kz6Func method: constructed, configured once (by
 // Kz6Func::PrepareCommand), used for one or more exchanges, destroyed with the method.
 
+#include "Kz6ControllerStatus.h"
 #include "Kz6SearchDevice.h"
 #include "KzCommand.h"
 
@@ -80,6 +81,93 @@ public:
     int SetSensorTiming(bool enable, uint32_t value);
     // (167,2) no data; the reply data (live values) into reply of replyCapacity bytes.
     int ReadSensorData(void* reply, uint32_t replyCapacity, uint16_t* replyLength);
+
+    // ---- Device files (group 161), firmware activation (162,3), firmware information (162,4) ----
+    // A device file is named by four ASCII bytes ("F001", "SENS", ...), sent without terminator.
+    using FileName = std::array<uint8_t, 4>;
+    static constexpr uint32_t FileReadReplyBytes = 15360;  // reply buffer of one chunk read
+    static constexpr uint32_t MaxWriteChunk = 49152;       // larger chunk sizes are cut to it
+    // No read stores more than this, whatever the caller's buffer holds (a history file stays
+    // far below it).
+    static constexpr uint32_t MaxReadFileBytes = 16u * 1048576u;
+
+    // (161,4) with the name. On success the name the device returned replaces name, and the
+    // two values of the reply go to *value1 and *value2 (nothing is written on failure). A
+    // reply of fewer than 12 data bytes (an acknowledgement included) gives 5101, of more 5202.
+    int ReadFileInfo(FileName& name, uint32_t* value1, uint32_t* value2);
+    // Reads the whole file with (161,5) chunks into buffer (capacity bytes); *length receives
+    // the bytes stored, also when the read ends on an error. A chunk reply is: last-chunk flag,
+    // the file name, the chunk's offset (u32), then the file bytes. Ends with 0 after the last
+    // chunk; 5101 on a reply shorter than its 9-byte head or a chunk that brings no byte and is
+    // not the last; 8002 on a chunk of another file; 5102 when the file outgrows the buffer or
+    // MaxReadFileBytes (the chunk that does not fit is not stored); -1 on bad arguments.
+    int ReadFileData(const FileName& name, uint8_t* buffer, uint32_t capacity, uint32_t* length);
+    // Writes size bytes of data as the named file: the (161,11) begin record (under
+    // beginTimeout seconds when above 0), then (161,12) chunks of at most chunkSize bytes
+    // (MaxWriteChunk at most), each under the command's own time-out. After every chunk,
+    // whatever its result, the chunk's speed goes to *speed and the percentage of totalBytes
+    // to *percent (when set). -1, nothing sent, when data is null, size is below 4 (the begin
+    // record carries the last four bytes) or chunkSize is 0.
+    int WriteFileConf(const FileName& name, uint8_t kind, uint32_t size, uint8_t writeFlag,
+                      const uint8_t* data, uint32_t chunkSize, int beginTimeout);
+    // (162,3) with the given bytes (the file name); reply discarded.
+    int ActivateFirmware(const uint8_t* data, int length);
+    // (162,4): on success the 4-byte firmware code, 8-byte version and 19-byte modify time of
+    // the reply (bytes 0-3, 4-11, 12-30; missing bytes read as 0), without terminators, go to
+    // the three buffers of those sizes; on failure they are not touched.
+    int CheckFirmware(char* firmwareCode, char* firmwareVersion, char* modifyTime);
+
+    // ---- Password commands and the status record (group 162; Kz6CommandPassword.cpp) ----
+    // A short password travels in 6 bytes, a long one in 32, each byte XOR the mask byte at
+    // its index (KzProtocolTables::PasswordMask6/32); positions past the password's end carry
+    // the mask byte itself. The key of each request is the command's own (Configure).
+    static constexpr uint8_t GroupController = 0xA2;
+    static constexpr uint8_t CodeControllerStatus = 0;
+    static constexpr uint8_t CodeChangePassword = 16;
+    static constexpr uint8_t CodeDeletePassword = 17;
+    static constexpr uint8_t CodeChangeLongPassword = 65;
+    static constexpr uint8_t CodeDeleteLongPassword = 66;
+    static constexpr uint32_t ShortPasswordBytes = 6;
+    static constexpr uint32_t LongPasswordBytes = 32;
+    // Status record: the extent the reply must cover (49 bytes; 309 when the reply is longer
+    // than 260 bytes, whose extended type lies at 307-308).
+    static constexpr uint32_t StatusRecordBytes = 49;
+    static constexpr uint32_t StatusLongReply = 260;
+    static constexpr uint32_t StatusLongRecordBytes = 309;
+
+    // (162,0) without data; the reply data into reply (replyCapacity bytes), their count to
+    // *replyLength. Sent with a candidate key, its result tells whether the key is right.
+    int CheckPassword(uint8_t* reply, uint32_t replyCapacity, uint16_t* replyLength);
+    // (162,0) into a zero-filled 1,024-byte buffer, parsed into *status on success. 5101 (the
+    // record unchanged) when the reply ends before the record's extent; -1 without a record.
+    int ReadControllerStatus(KZ6_CONTROLLERSTATUS* status);
+    // (162,16): old and new password (first 6 bytes each, shorter ones zero-completed), masked;
+    // reply discarded. Null texts count as empty.
+    int ChangePassword(const char* oldPassword, const char* newPassword);
+    // (162,17): the password's first 6 bytes, masked; reply discarded.
+    int DeletePassword(const char* password);
+    // (162,65): length byte (low 8 bits) and 32 masked bytes for the old, then the new password;
+    // only the first 32 bytes of each are sent. -1 on a negative length or a null text with a
+    // length. Reply discarded.
+    int ChangeLongPassword(const char* oldPassword, int oldLength, const char* newPassword,
+                           int newLength);
+    // (162,66): length byte and 32 masked bytes; reply discarded.
+    int DeleteLongPassword(const char* password, int length);
+
+    // ---- Wi-Fi and access-point settings record (group 243; Kz6CommandWifi.cpp) ----
+    static constexpr uint8_t GroupWifi = 0xF3;
+    static constexpr uint8_t CodeSetWifiConfig = 2;
+    static constexpr uint8_t CodeWifiCommand3 = 3;
+    static constexpr uint8_t CodeWifiCommand4 = 4;
+    static constexpr uint8_t CodeGetWifiConfig = 5;
+    // (243,2) with length bytes of record (the 117-byte KZ6_WIFICONFIG); reply discarded.
+    int SetWifiConfig(const uint8_t* record, uint32_t length);
+    // (243,3) and (243,4) without data; reply discarded.
+    int WifiCommand3();
+    int WifiCommand4();
+    // (243,5) without data; the record into reply (replyCapacity bytes), its length to
+    // *replyLength.
+    int GetWifiConfig(uint8_t* reply, uint32_t replyCapacity, uint16_t* replyLength);
 
     KzPeer* peer;                       // not owned
     uint32_t timeout;                   // seconds

@@ -13,6 +13,7 @@
 // So every method costs one protocol-3 exchange more than its commands (on the broadcast
 // transport the query takes its whole 3000 ms window).
 
+#include "Kz6ControllerStatus.h"
 #include "Kz6SearchDevice.h"
 
 #include <atomic>
@@ -52,6 +53,57 @@ public:
     // found is appended to list. No query is made and no protocol-6 request is sent.
     int SearchWifiController(KzBroadcastPeer* broadcast, std::vector<KZ6_SEARCHDEVICE>* list,
                              uint32_t windowMs);
+
+    // ---- Device files and firmware ----
+    // Writes data (size bytes) as the device file named by the first four UTF-8 bytes of
+    // name, in chunks of chunkSize; "F001" (controller firmware) is begun under a 15-second
+    // time-out and then activated. totalBytes, percent and speed report the progress.
+    // 8041 for "F001" once written (whatever the activation answered), 0 for other names,
+    // else the preparation's or the write's code; -1, nothing sent, for null data, a size
+    // below 4 or a chunk size of 0.
+    int WriteConfigFile(const std::wstring& name, uint8_t kind, const uint8_t* data, uint32_t size,
+                        uint32_t chunkSize);
+    // Reads the history file "SENS" into buffer (capacity bytes; the sensor model passes
+    // 1,048,576); *length receives the bytes stored (also after an error). Codes as
+    // Kz6Command::ReadFileInfo and Kz6Command::ReadFileData.
+    int ReadSensorHIData(void* buffer, uint32_t capacity, uint32_t* length);
+    // Firmware update from a file on disk: the controller's status read and type check (8005,
+    // when controllerType is set), the file's model code (u16 at 8) against the controller's
+    // type (8048) and its version's last two characters (offsets 16, 17) against the
+    // controller's (8049), then written as "F001", activated, 8041. -1, nothing sent, when the
+    // file cannot be read or is shorter than its 18-byte header.
+    int UpdateFirmwareFile(const std::wstring& path, uint32_t chunkSize);
+    // (162,4): the firmware code, version and modify time as wide texts (each up to its first
+    // zero byte); on failure the three keep their values.
+    int CheckFirmware(std::wstring& firmwareCode, std::wstring& firmwareVersion,
+                      std::wstring& modifyTime);
+
+    // ---- Password commands and the status record (Kz6FuncPassword.cpp) ----
+    // The key of each is the facade's password, not the argument. Texts go out as their UTF-8
+    // bytes (Unicode2Utf8, which may throw).
+    // (162,0): reply data into reply (replyCapacity bytes; the sensor model passes 1,024).
+    int CheckPassword(uint8_t* reply, uint32_t replyCapacity, uint16_t* replyLength);
+    int ReadControllerStatus(KZ6_CONTROLLERSTATUS* status);
+    int ChangePassword(std::wstring oldPassword, std::wstring newPassword);
+    int DeletePassword(std::wstring password);
+    int ChangeLongPassword(std::wstring oldPassword, std::wstring newPassword);
+    int DeleteLongPassword(std::wstring password);
+
+    // ---- Wi-Fi and access-point settings record, group 243 (Kz6FuncWifi.cpp) ----
+    // The writers build the 117-byte record and send it with (243,2). -1, nothing sent, when a
+    // text does not fit its field (name 32 bytes, password 63 bytes, after UTF-8 conversion).
+    // An address text that is not an IPv4 address is stored as 255.255.255.255.
+    int WifiWriteDevice(std::wstring ssid, std::wstring password, uint8_t staticIp,
+                        std::wstring ip, std::wstring mask, std::wstring gateway, uint16_t port);
+    int APWriteDevice(std::wstring ssid, std::wstring password, int security, int channel,
+                      std::wstring ip, uint16_t port, uint32_t duration);
+    // (243,5) and the record unpacked; the out-values (each may be null) are written only on 0.
+    // Bytes the device did not send read as zero.
+    int ReadWifiConfig(int* mode, std::wstring* ssid, std::wstring* password, int* security,
+                       int* channel, std::wstring* ip, int* port, int* staticIp,
+                       std::wstring* mask, std::wstring* gateway, uint32_t* duration);
+    int WifiCommand3();
+    int WifiCommand4();
 
     KzPeer* peer;                                  // not owned
     std::wstring password;                         // empty: no encryption

@@ -48,4 +48,10 @@ constexpr std::array<uint8_t, KeystreamSize> Keystream =
 constexpr std::array<uint8_t, KeyMaskSize> KeyMask =
     GeneratedTable<KeyMaskSize>(Tag('K', 'Z', 'K', 'M'));
 
+// Password masks: seeds "KZP6" (0x4B5A5036) and "KZPL" (0x4B5A504C).
+constexpr std::array<uint8_t, PasswordMask6Size> PasswordMask6 =
+    GeneratedTable<PasswordMask6Size>(Tag('K', 'Z', 'P', '6'));
+constexpr std::array<uint8_t, PasswordMask32Size> PasswordMask32 =
+    GeneratedTable<PasswordMask32Size>(Tag('K', 'Z', 'P', 'L'));
+
 }  // namespace KzProtocolTables

@@ -19,4 +19,12 @@ extern const std::array<uint8_t, KeystreamSize> Keystream;
 constexpr uint32_t KeyMaskSize = 8;
 extern const std::array<uint8_t, KeyMaskSize> KeyMask;
 
+// The password masks of the password commands: each byte of a password field is the password
+// byte XOR the mask byte at the same index (6-byte field of the short password commands,
+// 32-byte field of the long ones); applying the mask again gives the password back.
+constexpr uint32_t PasswordMask6Size = 6;
+constexpr uint32_t PasswordMask32Size = 32;
+extern const std::array<uint8_t, PasswordMask6Size> PasswordMask6;
+extern const std::array<uint8_t, PasswordMask32Size> PasswordMask32;
+
 }  // namespace KzProtocolTables

@@ -52,10 +52,11 @@ constexpr int FirmwareActivated = 8041;  // firmware written and its activation 
 constexpr int FirmwareWrongModel = 8048;
 constexpr int FirmwareWrongVersion = 8049;
 
-// Device statuses the pages react to.
-constexpr int DevicePasswordRequired = 20;
-constexpr int DevicePasswordWrong = 22;
-constexpr int DevicePasswordMissing = 23;
+// Device statuses of the key check, which the pages react to (20 and 23: the device wants the
+// communication password; 22: the program keys its requests but the device has no password).
+constexpr int DevicePasswordRequired = 20;  // the device has a password, the request is not keyed
+constexpr int DevicePasswordNotSet = 22;    // the request is keyed, the device has no password
+constexpr int DevicePasswordRejected = 23;  // the key does not match the device's password
 
 // Platform errors: Windows Sockets numbers for socket errors (10000 and up), 20000 + errno
 // where Windows Sockets has none. A raw errno never leaves the platform layer.

@@ -23,7 +23,7 @@ TEST(ResultCodes, PlatformErrorsNeverLookLikeDeviceStatuses)
 TEST(ResultCodes, ClassesAndTexts)
 {
     EXPECT_TRUE(KzResult::IsSuccess(KzResult::FirmwareActivated));
-    EXPECT_TRUE(KzResult::IsDeviceStatus(KzResult::DevicePasswordWrong));
+    EXPECT_TRUE(KzResult::IsDeviceStatus(KzResult::DevicePasswordNotSet));
     EXPECT_TRUE(KzResult::IsProtocolFailure(KzResult::BadCrc));
     EXPECT_FALSE(KzResult::IsTransportFailure(KzResult::BadCrc));
     EXPECT_EQ(KzResult::ResultText(3207), "TCP: receive timed out");

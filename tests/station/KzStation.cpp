@@ -1,5 +1,9 @@
 #include "KzStation.h"
 
+#include "KzStationFiles.h"
+#include "KzStationPassword.h"
+#include "KzStationPty.h"
+#include "KzStationWifi.h"
 #include "KzStationLink.h"
 #include "KzStationProtocol.h"
 
@@ -117,6 +121,9 @@ KzStation::KzStation(KzStationConfig config) : m_config(std::move(config)), m_st
     KzStationCommands::AddControllerCommands(m_handlers);
     KzStationCommands::AddSearch(m_handlers);
     KzStationCommands::AddSensorCommands(m_handlers);
+    KzStationFiles::AddFileCommands(m_handlers);
+    KzStationPassword::AddPasswordCommands(m_handlers);
+    KzStationWifi::AddWifiCommands(m_handlers);
 }
 
 KzStation::~KzStation()
@@ -170,6 +177,11 @@ const std::string& KzStation::TcpAddress() const
     return m_tcpAddress;
 }
 
+const std::string& KzStation::SerialPath() const
+{
+    return m_serialPath;
+}
+
 std::vector<uint16_t> KzStation::UdpPorts() const
 {
     return m_udpPorts;
@@ -217,6 +229,11 @@ std::vector<KzStationRequest> KzStation::Requests() const
     return m_log;
 }
 
+size_t KzStation::ConnectionCount() const
+{
+    return m_connections.load();
+}
+
 size_t KzStation::RequestCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -240,6 +257,7 @@ void KzStation::Run(std::promise<void> ready)
 {
     KzStationFd listener;
     std::vector<UdpEndpoint> udp;
+    std::optional<KzStationPty> pty;
     try {
         if (m_config.tcp) {
             listener = OpenSocket(SOCK_STREAM, m_config.tcpAddress, m_config.tcpPort, false);
@@ -259,9 +277,20 @@ void KzStation::Run(std::promise<void> ready)
         ready.set_exception(std::current_exception());
         return;
     }
+    try {
+        if (m_config.serial) {
+            pty = KzStationPty::Open();
+            m_serialPath = pty->slavePath;
+        }
+    } catch (...) {
+        ready.set_exception(std::current_exception());
+        return;
+    }
     ready.set_value();
 
     std::vector<KzStationLink> links;
+    if (pty)
+        links.emplace_back(std::move(pty->master), KzStationTransport::Serial, std::string(), 0, 0);
     std::vector<PendingDatagram> datagrams;
     std::vector<uint8_t> datagram(DatagramCapacity);
     std::vector<pollfd> fds;
@@ -338,6 +367,7 @@ void KzStation::Run(std::promise<void> ready)
                     break;
                 const int on = 1;
                 ::setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                ++m_connections;
                 links.emplace_back(std::move(fd), KzStationTransport::Tcp, AddressText(peer),
                                    ntohs(peer.sin_port), m_tcpPort);
                 dead.push_back(false);

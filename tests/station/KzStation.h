@@ -28,6 +28,7 @@
 // A command the station does not know yet gets a handler: station.SetHandler(g, c, fn). Handlers
 // run on the station's thread with its lock held: they use the context's state and must not
 // call the station's own methods.
+// Serial: config.serial = true; open station.SerialPath() as the port (a pseudo-terminal).
 // UDP: config.udpPorts = {5009, 5007}; only inside a private network namespace (the socket
 // binds 0.0.0.0 with SO_REUSEADDR, so several stations in one namespace all hear a search).
 // The destructor stops the thread promptly (Stop() does the same; both are idempotent).
@@ -72,6 +73,9 @@ struct KzStationConfig {
     // Only ever inside a private network namespace.
     std::vector<uint16_t> udpPorts;
     std::string udpAddress = "0.0.0.0";
+    // A serial side: a pseudo-terminal pair whose slave path KzStation::SerialPath() publishes
+    // (KzStationPty.h); the station answers protocol-6 and protocol-3 requests on it.
+    bool serial = false;
     KzStationState state;
 };
 
@@ -93,6 +97,8 @@ public:
     uint16_t TcpPort() const;
     const std::string& TcpAddress() const;
     std::vector<uint16_t> UdpPorts() const;
+    // The pseudo-terminal slave to open as the serial port; empty without config.serial.
+    const std::string& SerialPath() const;
 
     // A copy of the state, and a change made under the station's lock.
     KzStationState State() const;
@@ -104,6 +110,10 @@ public:
 
     void AddFault(const KzStationFault& fault);
     void ClearFaults();
+
+    // TCP connections accepted since the start (a client that connected but sent nothing
+    // leaves no request in the log).
+    size_t ConnectionCount() const;
 
     // Request log, in arrival order.
     std::vector<KzStationRequest> Requests() const;
@@ -143,6 +153,8 @@ private:
     std::string m_tcpAddress;
     uint16_t m_tcpPort = 0;
     std::vector<uint16_t> m_udpPorts;
+    std::string m_serialPath;
+    std::atomic<size_t> m_connections{0};
 
     bool m_started = false;
     std::atomic<bool> m_stop{false};

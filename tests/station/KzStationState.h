@@ -3,6 +3,8 @@
 // settings and live values, password, network settings it reports in the search record,
 // device files. Plain data; the station guards it with its mutex, command handlers change it.
 
+#include "KzStationFileStore.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -82,8 +84,18 @@ struct KzStationState {
     uint16_t reportedPort = 0;
     KzStationSearchOptions search;
 
-    // Device files by their four-byte names ("SENS", "F001", ...), for the file commands.
-    std::map<std::string, std::vector<uint8_t>> files;
+    // Device files by their four-byte names ("SENS", "F001", ...), for the file commands
+    // (KzStationFiles.h); at start the history file "SENS".
+    std::map<std::string, std::vector<uint8_t>> files = KzStationFileStore::DefaultFiles();
+    // Chunk size, write in progress, activations, firmware information, chunk faults.
+    KzStationFileStore fileStore;
+
+    // Wi-Fi settings record of group 243 (KzStationWifi.h): the bytes (243,5) answers with and
+    // (243,2) replaces (117 bytes; a test may shorten it), and how many (243,3) and (243,4)
+    // requests arrived.
+    std::vector<uint8_t> wifiConfig = std::vector<uint8_t>(117, 0);
+    int wifiCommand3Count = 0;
+    int wifiCommand4Count = 0;
 
     // Realistic raw values for the given sensor types, in that order (unknown types: none).
     static std::vector<KzStationLiveType> DefaultLive(const std::vector<uint16_t>& types);

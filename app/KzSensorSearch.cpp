@@ -1,0 +1,124 @@
+// One controller search pass: the protocol-3 search sent by UDP broadcast from every local
+// adapter (device port 5009, answers to local port 9999), the answers collected for 100 ms,
+// and every controller not yet in the list turned into a KZ_ONLINE_DEVICE that owns its four
+// records.
+
+#include "KzSensor.h"
+
+#include "Kz6Func.h"
+#include "KzBroadcastPeer.h"
+#include "KzLog.h"
+#include "KzNetProperty.h"
+#include "KzOnlineDevice.h"
+#include "KzServerProperty.h"
+#include "KzUtility.h"
+#include "KzWifiProperty.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned short SearchDevicePort = 5009;
+constexpr unsigned short SearchLocalPort = 9999;
+constexpr uint32_t SearchWindowMs = 100;
+constexpr int KindFound = 1;
+constexpr int StatusFound = 1;
+constexpr uint8_t NoNameByte = 0xFF;
+constexpr size_t MaxNameCharacters = 64;
+
+// Closes the broadcast sockets when the pass ends, on every path.
+class SocketsCloser {
+public:
+    explicit SocketsCloser(KzBroadcastPeer& peer) : m_peer(peer) {}
+    ~SocketsCloser() { m_peer.Close(); }
+    SocketsCloser(const SocketsCloser&) = delete;
+    SocketsCloser& operator=(const SocketsCloser&) = delete;
+
+private:
+    KzBroadcastPeer& m_peer;
+};
+
+std::wstring Dotted(const std::array<uint8_t, 4>& address)
+{
+    return std::to_wstring(address[0]) + L"." + std::to_wstring(address[1]) + L"." +
+           std::to_wstring(address[2]) + L"." + std::to_wstring(address[3]);
+}
+
+// A fixed-width text field up to its first zero byte (the whole field when it has none).
+template <size_t N>
+std::string FieldText(const std::array<char, N>& field)
+{
+    return std::string(field.data(), strnlen(field.data(), field.size()));
+}
+
+// Copies text into a zero-filled wide array, leaving room for the terminating zero.
+template <size_t N>
+void StoreText(wchar_t (&to)[N], const std::wstring& text)
+{
+    std::fill(std::begin(to), std::end(to), L'\0');
+    std::copy_n(text.begin(), std::min(text.size(), N - 1), std::begin(to));
+}
+
+bool HasBarcode(const std::vector<KZ_ONLINE_DEVICE>& devices, const std::wstring& barcode)
+{
+    return std::any_of(devices.begin(), devices.end(), [&barcode](const KZ_ONLINE_DEVICE& d) {
+        return std::wcsncmp(d.barcode, barcode.c_str(), KZ_ONLINE_DEVICE::BarcodeLength) == 0;
+    });
+}
+
+}  // namespace
+
+void KzSensor::SearchWifiController(std::vector<KZ_ONLINE_DEVICE>& devices)
+{
+    const auto peer = std::make_unique<KzBroadcastPeer>(SearchDevicePort, SearchLocalPort);
+    if (peer->Open() != KzResult::Ok)
+        return;
+    const SocketsCloser closer(*peer);
+    try {
+        Kz6Func func(peer.get());
+        std::vector<KZ6_SEARCHDEVICE> records;
+        // Whatever the pass collected is used, whatever its result.
+        func.SearchWifiController(peer.get(), &records, SearchWindowMs);
+
+        for (const KZ6_SEARCHDEVICE& record : records) {
+            const std::wstring barcode = Utf82Unicode(FieldText(record.barcode));
+            // Elements appended earlier in this pass count as well.
+            if (HasBarcode(devices, barcode))
+                continue;
+
+            // The element owns its records from here on: an exception deletes them with it.
+            KZ_ONLINE_DEVICE device;
+            device.kind = KindFound;
+            device.status = StatusFound;
+            device.controllerType = record.controllerType;
+            device.deviceParam1 = record.deviceParam1;
+            device.deviceParam2 = record.deviceParam2;
+            device.port = record.port;
+            const std::wstring ip = Dotted(record.ipAddress);
+            device.netProperty =
+                new KzNetProperty(ip, Dotted(record.gateway), Dotted(record.subnetMask));
+            device.wifiProperty = new KzWifiProperty(ip);
+            device.apProperty = new KzAPProperty(ip);
+            device.serverProperty = new KzServerProperty();
+            StoreText(device.barcode, barcode);
+
+            const bool noName = std::all_of(record.name.begin(), record.name.end(), [](char c) {
+                return static_cast<uint8_t>(c) == NoNameByte;
+            });
+            if (!noName) {
+                const std::wstring name = Utf82Unicode(FieldText(record.name));
+                StoreText(device.name, name.substr(0, MaxNameCharacters));
+            }
+            devices.push_back(std::move(device));
+        }
+    } catch (const std::exception& error) {
+        LogException("KzSensor::SearchWifiController", __LINE__, error);
+    }
+}

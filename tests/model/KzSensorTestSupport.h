@@ -1,0 +1,55 @@
+#pragma once
+// Helpers of the sensor-object tests: a sensor configured as the search page configures one
+// for a station it found (barcode, controller type, TCP to the access point's address and the
+// station's port), with short test time-outs, and small conversions.
+
+#include "KzSensor.h"
+#include "KzStation.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KzSensorTest {
+
+inline std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// Short waits: a "second" of the transports lasts 200 ms; the facade waits 1 s for a reply.
+inline void ShortenWaits(KzSensor& sensor)
+{
+    sensor.m_testTiming.secondMs = 200;
+    sensor.m_testTiming.commandTimeout = 1;
+    sensor.m_testTiming.queryTimeout = 1;
+}
+
+// sendmode 0, networkadapter 2, apip 127.0.0.1, port of the station.
+inline void PointAtStation(KzSensor& sensor, const KzStation& station)
+{
+    const KzStationState state = station.State();
+    sensor.m_apProperty->apip = L"127.0.0.1";
+    sensor.m_baseProperty->barcode = Wide(state.barcode);
+    sensor.m_baseProperty->controllertype = state.controllerType;
+    sensor.m_baseProperty->sendmode = 0;
+    sensor.m_baseProperty->networkadapter = 2;
+    sensor.m_baseProperty->port = station.TcpPort();
+    ShortenWaits(sensor);
+}
+
+// The raw values of the station's live types, one run after the other.
+inline std::vector<int> LiveValues(const KzStationState& state)
+{
+    std::vector<int> values;
+    for (const KzStationLiveType& type : state.live)
+        values.insert(values.end(), type.values.begin(), type.values.end());
+    return values;
+}
+
+inline std::vector<uint16_t> LiveTypes(const KzStationState& state)
+{
+    std::vector<uint16_t> types;
+    for (const KzStationLiveType& type : state.live)
+        types.push_back(type.type);
+    return types;
+}
+
+}  // namespace KzSensorTest

@@ -1,0 +1,271 @@
+// The sensor object on its serial transport (sendmode 3) over pseudo-terminals: the
+// Modbus-RTU operations against a device the test plays on the pty master (requests and
+// answers byte for byte, CRC-16/MODBUS from tests/model/modbus_vectors.py), and a protocol-6
+// live read against the simulated station's serial side.
+//
+// CreatePeer opens only names that contain "COM"; the tests reach the pty slave through a
+// symbolic link named ".../COM5" in a directory of their own, so the whole transport choice
+// (name rule, open, baud rate, time-outs) runs as for a real port.
+
+#include "KzSensor.h"
+#include "KzSensorTestSupport.h"
+
+#include "KzHex.h"
+#include "KzModbusVectors.h"
+#include "KzResult.h"
+#include "KzStation.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A directory with the link "COM5" to a pty slave; removed again by the destructor.
+class ComLink {
+public:
+    explicit ComLink(const std::string& target)
+    {
+        char pattern[] = "/tmp/kzsensor-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        if (made == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        m_dir = made;
+        m_link = m_dir + "/COM5";
+        if (::symlink(target.c_str(), m_link.c_str()) != 0)
+            throw std::runtime_error("symlink failed");
+    }
+    ~ComLink()
+    {
+        ::unlink(m_link.c_str());
+        ::rmdir(m_dir.c_str());
+    }
+    ComLink(const ComLink&) = delete;
+    ComLink& operator=(const ComLink&) = delete;
+    std::wstring Path() const { return KzSensorTest::Wide(m_link); }
+
+private:
+    std::string m_dir;
+    std::string m_link;
+};
+
+void UseSerial(KzSensor& sensor, const ComLink& link)
+{
+    KzSensorTest::ShortenWaits(sensor);  // the 1-second line silence lasts 200 ms
+    sensor.m_baseProperty->sendmode = 3;
+    sensor.m_serialProperty->serialport = link.Path();
+    sensor.m_serialProperty->baudrate = 9600;
+}
+
+// The device side of a pty pair, played by the test on its own thread: reads one request of a
+// known length and answers with the given bytes (none: stays silent).
+class PtyDevice {
+public:
+    PtyDevice()
+    {
+        int slave = -1;
+        if (::openpty(&m_master, &slave, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        termios raw{};
+        ::tcgetattr(slave, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave, TCSANOW, &raw);
+        char name[128] = {};
+        ::ttyname_r(slave, name, sizeof name);
+        m_slavePath = name;
+        ::close(slave);
+    }
+    ~PtyDevice()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_master);
+    }
+    PtyDevice(const PtyDevice&) = delete;
+    PtyDevice& operator=(const PtyDevice&) = delete;
+
+    const std::string& SlavePath() const { return m_slavePath; }
+
+    void Serve(size_t requestLength, std::vector<uint8_t> answer)
+    {
+        m_thread = std::thread([this, requestLength, answer] {
+            const auto end = std::chrono::steady_clock::now() + 3s;
+            while (m_request.size() < requestLength && std::chrono::steady_clock::now() < end) {
+                pollfd fd{m_master, POLLIN, 0};
+                if (::poll(&fd, 1, 50) <= 0)
+                    continue;
+                uint8_t buffer[256];
+                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+                if (n > 0)
+                    m_request.insert(m_request.end(), buffer, buffer + n);
+            }
+            if (!answer.empty()) {
+                const ssize_t written = ::write(m_master, answer.data(), answer.size());
+                (void)written;
+            }
+        });
+    }
+
+    // Valid after the operation returned.
+    std::string RequestHex()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return KzHex::ToHex(m_request);
+    }
+
+private:
+    int m_master = -1;
+    std::string m_slavePath;
+    std::vector<uint8_t> m_request;
+    std::thread m_thread;
+};
+
+// The operations in the order of the rows of KzModbusVectors.h.
+const std::function<int(KzSensor&)> Operations[] = {
+    [](KzSensor& s) { return s.SetId(1, 9600); },
+    [](KzSensor& s) { return s.SetId(300, 115200); },
+    [](KzSensor& s) { return s.SetProtocol(1); },
+    [](KzSensor& s) { return s.SetSensorType({1, 2, 6}); },
+    [](KzSensor& s) { return s.SetSensorType({}); },
+    [](KzSensor& s) { return s.IMediate(); },
+    [](KzSensor& s) { return s.SetLightTransmittance(0.5f); },
+    [](KzSensor& s) { return s.SetLightTransmittance(0.0015f); },
+    [](KzSensor& s) { return s.SetLightTransmittance(-0.0015f); },
+    [](KzSensor& s) { return s.SetLightTransmittance(70.0f); },
+};
+static_assert(sizeof Operations / sizeof Operations[0] ==
+                  sizeof ModbusRows / sizeof ModbusRows[0],
+              "one operation per vector row");
+
+enum class Answer { Echo, EchoOtherSlave, EchoOtherRegister };
+
+struct ModbusCase {
+    size_t row;
+    Answer answer;
+};
+
+void PrintTo(const ModbusCase& c, std::ostream* os)
+{
+    *os << ModbusRows[c.row].name << "/" << static_cast<int>(c.answer);
+}
+
+class ModbusFrames : public testing::TestWithParam<ModbusCase> {};
+
+TEST_P(ModbusFrames, SendsTheFrameAndChecksTheEcho)
+{
+    const ModbusCase& c = GetParam();
+    const ModbusRow& row = ModbusRows[c.row];
+    const char* answer = c.answer == Answer::Echo             ? row.echo
+                         : c.answer == Answer::EchoOtherSlave ? row.echoOtherSlave
+                                                              : row.echoOtherRegister;
+    PtyDevice device;
+    ComLink link(device.SlavePath());
+    KzSensor sensor;
+    UseSerial(sensor, link);
+    const std::string request = row.request;
+    device.Serve(request.size() / 2, KzHex::FromHex(answer));
+
+    const int result = Operations[c.row](sensor);
+    EXPECT_EQ(device.RequestHex(), request);
+    EXPECT_EQ(result, c.answer == Answer::EchoOtherRegister ? KzResult::LocalFailure
+                                                            : KzResult::Ok);
+    EXPECT_EQ(sensor.m_modbusAddress, 1);  // nothing is stored
+    EXPECT_EQ(sensor.m_modbusBaudrate, 4800);
+}
+
+std::vector<ModbusCase> AllModbusCases()
+{
+    std::vector<ModbusCase> cases;
+    for (size_t row = 0; row < sizeof ModbusRows / sizeof ModbusRows[0]; ++row)
+        for (const Answer answer : {Answer::Echo, Answer::EchoOtherSlave, Answer::EchoOtherRegister})
+            cases.push_back(ModbusCase{row, answer});
+    return cases;
+}
+
+std::string ModbusCaseName(const testing::TestParamInfo<ModbusCase>& p)
+{
+    static const char* const Names[] = {"echo", "other_slave", "other_register"};
+    return std::string(ModbusRows[p.param.row].name) + "_" + Names[static_cast<int>(p.param.answer)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Sensor, ModbusFrames, testing::ValuesIn(AllModbusCases()),
+                         ModbusCaseName);
+
+class ModbusBadAnswer : public testing::TestWithParam<ModbusBadRow> {};
+
+// Answers to SetId(1, 9600) that are not its echo: too short, wrong CRC, the exception
+// function, one byte too many, none at all.
+TEST_P(ModbusBadAnswer, GivesMinusOne)
+{
+    PtyDevice device;
+    ComLink link(device.SlavePath());
+    KzSensor sensor;
+    UseSerial(sensor, link);
+    device.Serve(15, KzHex::FromHex(GetParam().answer));
+    EXPECT_EQ(sensor.SetId(1, 9600), KzResult::LocalFailure);
+    EXPECT_EQ(device.RequestHex(), ModbusRows[0].request);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sensor, ModbusBadAnswer, testing::ValuesIn(ModbusBadRows),
+    [](const testing::TestParamInfo<ModbusBadRow>& p) { return std::string(p.param.name); });
+
+TEST(SensorModbus, MoreThan127TypesAreRefusedUnsent)
+{
+    PtyDevice device;
+    ComLink link(device.SlavePath());
+    KzSensor sensor;
+    UseSerial(sensor, link);
+    EXPECT_EQ(sensor.SetSensorType(std::vector<uint16_t>(128, 1)), KzResult::LocalFailure);
+}
+
+// A protocol-6 live read over the serial transport, against the station's serial side.
+TEST(SensorSerial, LiveReadOverThePort)
+{
+    KzStationConfig config;
+    config.tcp = false;
+    config.serial = true;
+    config.state.modbusAddress = 4;
+    config.state.live = KzStationState::DefaultLive({2, 5});
+    KzStation station(config);
+    station.Start();
+    ComLink link(station.SerialPath());
+    KzSensor sensor;
+    UseSerial(sensor, link);
+    sensor.m_serialProperty->baudrate = 57600;
+    sensor.m_baseProperty->barcode = KzSensorTest::Wide(config.state.barcode);
+
+    std::vector<uint16_t> types;
+    std::vector<int> values;
+    int address = 1;
+    ASSERT_EQ(sensor.ReadSensorData(types, values, &address), KzResult::Ok);
+    EXPECT_EQ(address, 4);
+    EXPECT_EQ(types, (std::vector<uint16_t>{2, 5}));
+    EXPECT_EQ(values, KzSensorTest::LiveValues(station.State()));
+
+    const std::vector<KzStationRequest> log = station.Requests();
+    ASSERT_EQ(log.size(), 2u);  // the controller query, then the command
+    EXPECT_EQ(log[1].transport, KzStationTransport::Serial);
+    EXPECT_EQ(log[1].dstAddr, sensor.m_serialProperty->screenno);  // addressed to the screen
+
+    // A second operation opens the port again (the first closed it).
+    EXPECT_EQ(sensor.SetSensorProtocol(256), KzResult::Ok);
+    EXPECT_EQ(station.State().sensorProtocol, 256);
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// The device search dialog against simulated stations. The search broadcasts, so this test runs
+// only inside the private network namespace that scripts/netns-run.sh makes (veth v0,
+// 10.77.0.1/24): the stations listen there on UDP port 5009 for the search and on TCP for the
+// connection, and report the namespace's address.
+
+#include "KzPageTest.h"
+
+#include "KzNetns.h"
+#include "KzResult.h"
+#include "KzSensor.h"
+#include "KzStation.h"
+#include "KzString.h"
+#include "device_search.h"
+#include "globals.h"
+#include "loadingdialog.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct StationSpec {
+    std::string barcode;
+    uint16_t controllerType;
+};
+using StationSpecs = std::vector<StationSpec>;
+
+std::string NamespaceAddress()
+{
+    return kztest::NetnsEnv("KZ_NETNS_ADDR", "10.77.0.1");
+}
+
+// A station that the search finds at the namespace's address and that answers TCP there.
+std::unique_ptr<KzStation> StartStation(const StationSpec& spec)
+{
+    KzStationConfig config;
+    config.tcpAddress = NamespaceAddress();
+    config.udpPorts = {5009};
+    config.state.barcode = spec.barcode;
+    config.state.controllerType = spec.controllerType;
+    config.state.ipAddress = NamespaceAddress();
+    config.state.live = KzStationState::DefaultLive({2, 5});
+    auto station = std::make_unique<KzStation>(config);
+    station->Start();
+    return station;
+}
+
+// Debug lines written while it lives.
+class MessageLog {
+public:
+    MessageLog()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&MessageLog::handle);
+    }
+    ~MessageLog() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const { return s_lines; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) { s_lines << text; }
+    static QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+QStringList MessageLog::s_lines;
+
+// The window the dialog is opened over, as the main window opens it.
+struct Host {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+
+    explicit Host(QSize size = QSize(400, 848))
+    {
+        window->resize(size);
+        window->show();
+    }
+
+    QPointer<Device_Search> open(Device_Search::Timing timing = Device_Search::Timing())
+    {
+        auto* dialog = new Device_Search(window.get(), timing);
+        dialog->setStyleSheet("background-color: rgba(0, 0, 0, 40%);");
+        dialog->setGeometry(window->rect());
+        dialog->show();
+        return dialog;
+    }
+};
+
+struct Row {
+    QString text;
+    QString status;
+};
+
+QList<Row> Rows(const Device_Search* dialog)
+{
+    QList<Row> rows;
+    const auto* list = dialog->findChild<QListWidget*>("listdevice");
+    for (int i = 0; i < list->count(); ++i) {
+        const QList<QLabel*> labels = list->itemWidget(list->item(i))->findChildren<QLabel*>();
+        rows << Row{labels.value(0)->text(), labels.value(1)->text()};
+    }
+    return rows;
+}
+
+bool LoadingShows(const QWidget* dialog)
+{
+    for (const LoadingDialog* loading : dialog->findChildren<LoadingDialog*>()) {
+        if (loading->isVisible())
+            return true;
+    }
+    return false;
+}
+
+int Page(const Device_Search* dialog)
+{
+    return dialog->findChild<QStackedWidget*>("stackedWidget")->currentIndex();
+}
+
+QPushButton* Button(const Device_Search* dialog, const char* name)
+{
+    return dialog->findChild<QPushButton*>(name);
+}
+
+void SaveShot(QWidget* widget, const QString& name)
+{
+    const QByteArray dir = qgetenv("KZ_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        widget->grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StationSpecs)
+
+class TestDeviceSearch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void findsStationsAndConnectsTheLast_data();
+    void findsStationsAndConnectsTheLast();
+    void nothingFound_data();
+    void nothingFound();
+    void everyEndStopsTheSearch_data();
+    void everyEndStopsTheSearch();
+    void lateResultAfterGivingUpConnectsNothing();
+    void cardSizeFollowsTheOpener_data();
+    void cardSizeFollowsTheOpener();
+};
+
+void TestDeviceSearch::initTestCase()
+{
+    if (!kztest::InPrivateNetns())
+        QSKIP("the search broadcasts: run only inside a private network namespace (scripts/netns-run.sh)");
+    KzPageTest::init();
+}
+
+void TestDeviceSearch::cleanup()
+{
+    ClearConnectedSensor();
+}
+
+void TestDeviceSearch::findsStationsAndConnectsTheLast_data()
+{
+    QTest::addColumn<StationSpecs>("specs");
+    QTest::newRow("one station") << StationSpecs{{"KZSIM00000000001", 0x5262}};
+    QTest::newRow("two stations") << StationSpecs{{"KZSIM00000000001", 0x5262}, {"KZSIM00000000002", 0x5062}};
+}
+
+void TestDeviceSearch::findsStationsAndConnectsTheLast()
+{
+    QFETCH(StationSpecs, specs);
+    std::vector<std::unique_ptr<KzStation>> stations;
+    for (const StationSpec& spec : specs)
+        stations.push_back(StartStation(spec));
+
+    Host host;
+    const QPointer<Device_Search> dialog = host.open();
+    QSignalSpy closed(dialog.data(), &Device_Search::setSearchclose);
+    QVERIFY(LoadingShows(dialog));
+    QVERIFY(!Button(dialog, "ptb_refresh")->isEnabled());
+    QVERIFY(!Button(dialog, "ptb_add")->isEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->findChild<QListWidget*>("listdevice")->count(), int(specs.size()), 5000);
+
+    // One row per station, all connected; the sensor of the last row is the connected one.
+    const QList<Row> rows = Rows(dialog);
+    QStringList texts;
+    for (const Row& row : rows) {
+        texts << row.text;
+        QCOMPARE(row.status, QString("connected"));
+    }
+    QStringList expected;
+    for (const StationSpec& spec : specs)
+        expected << ModelNameFromCode(spec.controllerType) + " " + QString::fromStdString(spec.barcode) + " ";
+    std::sort(texts.begin(), texts.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(texts, expected);
+
+    QVERIFY(m_kzSensor != nullptr);
+    const QString barcode = QString::fromStdWString(m_kzSensor->m_baseProperty->barcode);
+    QVERIFY2(rows.last().text.endsWith(" " + barcode + " "), qPrintable(rows.last().text));
+    const KzStation* connected = nullptr;
+    for (const auto& station : stations) {
+        if (QString::fromStdString(station->State().barcode) == barcode)
+            connected = station.get();
+    }
+    QVERIFY(connected != nullptr);
+    QCOMPARE(QString::fromStdWString(m_kzSensor->m_apProperty->apip), QString::fromStdString(NamespaceAddress()));
+    QCOMPARE(m_kzSensor->m_baseProperty->port, int(connected->TcpPort()));
+    QCOMPARE(m_kzSensor->m_baseProperty->controllertype, int(connected->State().controllerType));
+    QCOMPARE(m_kzSensor->m_baseProperty->sendmode, 0);
+    QCOMPARE(m_kzSensor->m_baseProperty->networkadapter, 2);
+    QVERIFY(m_kzSensor->m_baseProperty->pid.empty());
+
+    QCOMPARE(Page(dialog), 0);
+    QVERIFY(!LoadingShows(dialog));
+    QVERIFY(Button(dialog, "ptb_add")->isEnabled());
+    QVERIFY(Button(dialog, "ptb_refresh")->isEnabled());
+    if (specs.size() == 1)
+        SaveShot(host.window.get(), "searchpage_search_found.png");
+
+    // The sensor reaches its station.
+    std::vector<uint16_t> types;
+    std::vector<int> values;
+    int address = 1;
+    QCOMPARE(m_kzSensor->ReadSensorData(types, values, &address), KzResult::Ok);
+    QCOMPARE(types, (std::vector<uint16_t>{2, 5}));
+
+    // Add closes the dialog and keeps the sensor; the dialog's end is announced once.
+    KzSensor* sensor = m_kzSensor;
+    QTest::mouseClick(Button(dialog, "ptb_add"), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(m_kzSensor, sensor);
+}
+
+void TestDeviceSearch::nothingFound_data()
+{
+    QTest::addColumn<StationSpecs>("specs");
+    QTest::newRow("nobody answers") << StationSpecs{};
+    QTest::newRow("only another model answers") << StationSpecs{{"KZSIM00000000009", 0x1234}};
+}
+
+void TestDeviceSearch::nothingFound()
+{
+    QFETCH(StationSpecs, specs);
+    std::vector<std::unique_ptr<KzStation>> stations;
+    for (const StationSpec& spec : specs)
+        stations.push_back(StartStation(spec));
+
+    const Device_Search::Timing timing{100ms, 3};
+    Host host;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QPointer<Device_Search> dialog = host.open(timing);
+
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(Page(dialog), 0);
+        QVERIFY(LoadingShows(dialog));
+        QVERIFY(!Button(dialog, "ptb_refresh")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(Page(dialog), 1, 3000);
+        // Three polls after the start; after Refresh the running timer's first poll may come
+        // early (the timer keeps its phase), so at least two.
+        const qint64 least = round == 0 ? 270 : 180;
+        QVERIFY2(elapsed.elapsed() >= least, qPrintable(QString::number(elapsed.elapsed())));
+
+        QVERIFY(!LoadingShows(dialog));
+        QVERIFY(Button(dialog, "ptb_refresh")->isEnabled());
+        QVERIFY(!Button(dialog, "ptb_add")->isEnabled());
+        QCOMPARE(dialog->findChild<QListWidget*>("listdevice")->count(), 0);
+        QVERIFY(m_kzSensor == nullptr);
+        if (round == 0 && specs.empty())
+            SaveShot(host.window.get(), "searchpage_search_nothing.png");
+
+        // Refresh searches again from the start.
+        if (round == 0) {
+            elapsed.restart();
+            QTest::mouseClick(Button(dialog, "ptb_refresh"), Qt::LeftButton);
+        }
+    }
+    // OK closes; no sensor was connected.
+    QTest::mouseClick(Button(dialog, "ptb_ok"), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(m_kzSensor == nullptr);
+}
+
+void TestDeviceSearch::everyEndStopsTheSearch_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("sensorKept");
+    QTest::newRow("Cancel") << "Cancel" << false;
+    QTest::newRow("close") << "close" << true;
+    QTest::newRow("opener deleted") << "opener deleted" << true;
+}
+
+void TestDeviceSearch::everyEndStopsTheSearch()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, sensorKept);
+
+    // A station of another model keeps the search going (it answers, nothing is accepted); a
+    // sensor is connected already.
+    const auto station = StartStation({"KZSIM00000000009", 0x1234});
+    auto* sensor = new KzSensor;
+    ReplaceConnectedSensor(sensor);
+
+    Host host;
+    const QPointer<Device_Search> dialog = host.open(Device_Search::Timing{100ms, 100});
+    QSignalSpy closed(dialog.data(), &Device_Search::setSearchclose);
+    QVERIFY(station->WaitForRequests(2, 3s));
+
+    if (end == "Cancel")
+        QTest::mouseClick(Button(dialog, "ptb_cancel"), Qt::LeftButton);
+    else if (end == "close")
+        dialog->close();
+    else
+        host.window.reset();
+
+    // The search ended with the dialog: the station hears no further search.
+    const size_t heard = station->RequestCount();
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(closed.count(), 1);
+    QTest::qWait(300);
+    QCOMPARE(station->RequestCount(), heard);
+    QCOMPARE(m_kzSensor == sensor, sensorKept);
+    QCOMPARE(m_kzSensor == nullptr, !sensorKept);
+}
+
+void TestDeviceSearch::lateResultAfterGivingUpConnectsNothing()
+{
+    // A station answers just as the dialog gives up: its result is already on its way when the
+    // search stops, and arrives after "No devices found".
+    const auto station = StartStation({"KZSIM00000000001", 0x5262});
+    MessageLog log;
+    Host host;
+    const QPointer<Device_Search> dialog = host.open(Device_Search::Timing{60s, 1});
+    QVERIFY(station->WaitForRequests(1, 3s));
+    dialog->slotTimeout(); // the giving-up poll, before the result is handled
+    QCOMPARE(Page(dialog), 1);
+
+    QTest::qWait(300);
+    QVERIFY(m_kzSensor == nullptr);
+    QCOMPARE(Page(dialog), 1);
+    QCOMPARE(dialog->findChild<QListWidget*>("listdevice")->count(), 0);
+    QVERIFY(!Button(dialog, "ptb_add")->isEnabled());
+    // The result did arrive, and was dropped.
+    QVERIFY(log.lines().contains("late search result ignored"));
+    delete dialog.data();
+}
+
+void TestDeviceSearch::cardSizeFollowsTheOpener_data()
+{
+    QTest::addColumn<QSize>("opener");
+    QTest::addColumn<QSize>("minimum");
+    QTest::newRow("400 x 848") << QSize(400, 848) << QSize(360, 424);
+    QTest::newRow("400 x 700") << QSize(400, 700) << QSize(360, 350);
+}
+
+void TestDeviceSearch::cardSizeFollowsTheOpener()
+{
+    QFETCH(QSize, opener);
+    QFETCH(QSize, minimum);
+    Host host(opener);
+    const QPointer<Device_Search> dialog = host.open();
+    const auto* card = dialog->findChild<QWidget*>("widget_2");
+    QCOMPARE(card->minimumSize(), minimum);
+    QCOMPARE(card->maximumSize(), QSize(430, 400));
+    delete dialog.data();
+}
+
+QTEST_MAIN(TestDeviceSearch)
+#include "test_device_search.moc"
