@@ -10,8 +10,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <fstream>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,22 +21,6 @@ constexpr uint32_t FirmwareChunkBytes = 0x300;
 // The write's begin record carries the file's last four bytes: a shorter file cannot be sent.
 constexpr size_t MinFirmwareBytes = 4;
 constexpr int AdapterAccessPoint = 2;
-
-// The whole file as raw bytes; false when it cannot be opened or read, or when its length
-// does not fit the 32-bit size the transfer announces.
-bool ReadFirmwareFile(const std::wstring& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream file(Unicode2Utf8(path), std::ios::binary | std::ios::ate);
-    if (!file)
-        return false;
-    const std::streamoff end = file.tellg();
-    if (end < 0 || static_cast<uint64_t>(end) > std::numeric_limits<uint32_t>::max())
-        return false;
-    bytes.assign(static_cast<size_t>(end), 0);
-    file.seekg(0);
-    return bytes.empty() || static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()),
-                                                        static_cast<std::streamsize>(bytes.size())));
-}
 
 }  // namespace
 
@@ -60,7 +42,7 @@ int KzSensor::UpdateFirmware(std::wstring file, int controllerType)
     // too short to be sent, ends the update with nothing sent.
     std::vector<uint8_t> image;
     try {
-        if (!ReadFirmwareFile(file, image) || image.size() < MinFirmwareBytes)
+        if (!ReadWholeFile(file, image) || image.size() < MinFirmwareBytes)
             return KzResult::LocalFailure;
     } catch (const std::exception& error) {
         LogException("KzSensor::UpdateFirmware", __LINE__, error);

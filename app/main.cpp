@@ -2,6 +2,7 @@
 // screen, shows the main window and runs the only event loop.
 
 #include "globals.h"
+#include "mainwindow.h"
 #include "startup.h"
 
 #include "KzProcess.h"
@@ -10,13 +11,6 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
-
-#if __has_include("mainwindow.h")
-#include "mainwindow.h"
-#define KZ_HAVE_MAIN_WINDOW 1
-#else
-#define KZ_HAVE_MAIN_WINDOW 0
-#endif
 
 int main(int argc, char* argv[])
 {
@@ -31,19 +25,11 @@ int main(int argc, char* argv[])
     SetDpiScaleFromScreen(*screen);
     qDebug() << "dpiScale" << dpiScale << "dpiScaleX" << dpiScaleX << "dpiScaleY" << dpiScaleY;
 
-#if KZ_HAVE_MAIN_WINDOW
-    // ---- The main window (its constructor runs the language set-up). -------------------------
+    // The main window; its constructor runs the language set-up.
     MainWindow window;
     // Nothing needs starting for sockets here; writes to a closed connection must not end the
     // program (SIGPIPE ignored). A failure leaves the program running, as before.
     kzplatform::StartUp();
     window.show();
     return app.exec();
-#else
-    // ---- Until the main window exists: the language set-up and the platform start-up only. ----
-    InstallLanguage();
-    kzplatform::StartUp();
-    qDebug() << "no main window in this build: window" << windowWidth << "x" << windowHeight;
-    return 0;
-#endif
 }

@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # Configures and builds the project with CMake and Ninja.
 #
-#   scripts/build.sh [--sanitize | --tsan] [--target <name>]
+#   scripts/build.sh [--sanitize | --tsan] [--target <name>] [--dir <build directory>]
 #
-# Plain builds go to build/, sanitizer builds to build-asan/ or build-tsan/.
+# Plain builds go to build/, sanitizer builds to build-asan/ or build-tsan/ (--dir chooses another).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 dir="$top/build"
 flags=()
 targets=()
+chosen_dir=
 while [ $# -gt 0 ]; do
   case "$1" in
     --sanitize) dir="$top/build-asan"; flags+=(-DKZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1") ;;
     --tsan)     dir="$top/build-tsan"; flags+=(-DKZ_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1") ;;
     --target)   shift; targets+=(--target "$1") ;;
+    --dir)      shift; chosen_dir="$1" ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
 done
+[ -z "$chosen_dir" ] || dir="$chosen_dir"
 
 cmake -S "$top" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" "${targets[@]}"

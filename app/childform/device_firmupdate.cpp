@@ -152,7 +152,7 @@ void Device_Firmupdate::checkFirmware()
 void Device_Firmupdate::loadFirmware()
 {
     const QString caption = tr("Open REL Files");
-    const QString filter = tr("REL Files(*REL)");
+    const QString filter = tr("REL Files(*REL *rel)");
     const QString path = Chooser() ? Chooser()(this, caption, filter)
                                    : QFileDialog::getOpenFileName(this, caption, QString(), filter);
     if (path.isEmpty())

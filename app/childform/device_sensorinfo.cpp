@@ -264,7 +264,8 @@ void Device_Sensorinfo::inittypedata()
     grid->setVerticalSpacing(kGridVerticalSpacing);
     grid->setHorizontalSpacing(0);
     ui->widget_sensor->setLayout(grid);
-    ui->widget_sensor->setFixedHeight(kRowPairHeight * rows);
+    // 40 px per row pair, or more where the labels' fonts need it: a value is never cut off.
+    ui->widget_sensor->setFixedHeight(std::max(kRowPairHeight * rows, grid->sizeHint().height()));
 }
 
 void Device_Sensorinfo::loadSensorinfo()

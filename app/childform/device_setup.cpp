@@ -1,26 +1,14 @@
 #include "device_setup.h"
 #include "ui_device_setup.h"
 
+#include "device_agreement.h"
 #include "device_firmupdate.h"
 #include "device_modbus.h"
+#include "device_sensor_correctlst.h"
 #include "device_sensorlst.h"
+#include "device_wifi.h"
 #include "globals.h"
 #include "toast.h"
-
-// The pages behind the hidden entries come with their own headers; the slot of an entry whose
-// page is not part of the program yet does nothing (the entry is hidden, so no user reaches it).
-#if __has_include("device_agreement.h")
-#include "device_agreement.h"
-#define KZ_HAVE_DEVICE_AGREEMENT 1
-#endif
-#if __has_include("device_sensor_correctlst.h")
-#include "device_sensor_correctlst.h"
-#define KZ_HAVE_DEVICE_SENSOR_CORRECTLST 1
-#endif
-#if __has_include("device_wifi.h")
-#include "device_wifi.h"
-#define KZ_HAVE_DEVICE_WIFI 1
-#endif
 
 namespace {
 constexpr int kFirstCardHeight = 120; // the two shown rows of the first card and their separator
@@ -78,9 +66,7 @@ void Device_Setup::on_pbt_sensorlst_clicked()
 
 void Device_Setup::on_pbt_wifi_clicked()
 {
-#if KZ_HAVE_DEVICE_WIFI
     openPage<Device_Wifi>();
-#endif
 }
 
 void Device_Setup::on_pbt_modbus_clicked()
@@ -95,14 +81,10 @@ void Device_Setup::on_pbt_upgrade_clicked()
 
 void Device_Setup::on_pbt_agreement_clicked()
 {
-#if KZ_HAVE_DEVICE_AGREEMENT
     openPage<Device_Agreement>();
-#endif
 }
 
 void Device_Setup::on_pbt_correct_clicked()
 {
-#if KZ_HAVE_DEVICE_SENSOR_CORRECTLST
     openPage<Device_Sensor_correctlst>();
-#endif
 }

@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>Device_Agreement</name>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Agreement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VU-DO(Ruz.E)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RA-DO</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device set protocol ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device set protocol error</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Device_Clearpass</name>
     <message>
         <source>Clear password</source>
@@ -107,7 +138,7 @@ being upgraded?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>REL Files(*REL)</source>
+        <source>REL Files(*REL *rel)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -140,6 +171,108 @@ being upgraded?</source>
     </message>
     <message>
         <source>Unable to find firmware, please go to the firmware list to download</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Firmware</name>
+    <message>
+        <source>Firmware Maintenance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Controller</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modify time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device check firmware ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device check firmware error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware file was not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to find firmware, please go to the firmware list to download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware file name is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device check firmware file error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device firmware file unsupport</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware update succeeded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware update failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VU-DO(Ruz.E)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KZ-USMW(Rev.C)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KZ-USWD</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Firmwarelst</name>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware File</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -240,6 +373,60 @@ being upgraded?</source>
     </message>
     <message>
         <source>not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Sensor_correctlst</name>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Correction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device sensor turned off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device sensor turned on</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Sensor_correctset</name>
+    <message>
+        <source>Correction value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A(compensation coefficient)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1.00</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>B(Offset)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>0.00</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display Value=A*(Sample value)+B</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -345,6 +532,155 @@ being upgraded?</source>
     </message>
     <message>
         <source>Device not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Wifi</name>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WiFi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wifi setup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Communication password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Wifi_pass</name>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Communication password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Original password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;*No need to enter password when not set&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please input new password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>please confirm password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password length must be 6 digits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please enter complete password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new and confirmed password are different</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device set password ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device set password error</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Wifi_setup</name>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wifi setup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WiFi Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KZ-WIFI</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WiFi password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please enter the password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The password is 8-16 digits long </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WiFi Opening duration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>15min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WiFi password at least 8 digits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WiFi name cannot be empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WiFi name too long</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device set wifi ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device set wifi error</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

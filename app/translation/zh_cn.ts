@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>Device_Agreement</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Agreement</source>
+        <translation>协议</translation>
+    </message>
+    <message>
+        <source>VU-DO(Ruz.E)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RA-DO</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Device set protocol ok</source>
+        <translation>设备设置协议成功</translation>
+    </message>
+    <message>
+        <source>Device set protocol error</source>
+        <translation>设备设置协议失败</translation>
+    </message>
+</context>
+<context>
     <name>Device_Clearpass</name>
     <message>
         <source>Clear password</source>
@@ -115,7 +146,7 @@ being upgraded?</source>
         <translation>打开固件文件</translation>
     </message>
     <message>
-        <source>REL Files(*REL)</source>
+        <source>REL Files(*REL *rel)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -149,6 +180,108 @@ being upgraded?</source>
     <message>
         <source>Unable to find firmware, please go to the firmware list to download</source>
         <translation>为找到固件文件，请在固件列表中先下载</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Firmware</name>
+    <message>
+        <source>Firmware Maintenance</source>
+        <translation>固件维护</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Controller</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>Modify time</source>
+        <translation>修改时间</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>查询</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>Device check firmware ok</source>
+        <translation>设备查询固件成功</translation>
+    </message>
+    <message>
+        <source>Device check firmware error</source>
+        <translation>设备查询固件错误</translation>
+    </message>
+    <message>
+        <source>Device not connected</source>
+        <translation>设备未连接</translation>
+    </message>
+    <message>
+        <source>The firmware file was not found</source>
+        <translation>固件文件未找到</translation>
+    </message>
+    <message>
+        <source>Unable to find firmware, please go to the firmware list to download</source>
+        <translation>未找到固件文件，请在固件列表中先下载</translation>
+    </message>
+    <message>
+        <source>The firmware file name is empty</source>
+        <translation>固件文件名为空</translation>
+    </message>
+    <message>
+        <source>Device check firmware file error</source>
+        <translation>查询固件文件错误</translation>
+    </message>
+    <message>
+        <source>Device firmware file unsupport</source>
+        <translation>设备固件不支持</translation>
+    </message>
+    <message>
+        <source>Firmware update succeeded</source>
+        <translation>固件更新成功</translation>
+    </message>
+    <message>
+        <source>Firmware update failed</source>
+        <translation>固件更新失败</translation>
+    </message>
+    <message>
+        <source>VU-DO(Ruz.E)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KZ-USMW(Rev.C)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KZ-USWD</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Device_Firmwarelst</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Firmware File</source>
+        <translation>固件文件</translation>
     </message>
 </context>
 <context>
@@ -249,6 +382,60 @@ being upgraded?</source>
     <message>
         <source>not connected</source>
         <translation>未连接</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Sensor_correctlst</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Correction</source>
+        <translation>校正</translation>
+    </message>
+    <message>
+        <source>Device sensor turned off</source>
+        <translation>设备传感器已关闭</translation>
+    </message>
+    <message>
+        <source>Device sensor turned on</source>
+        <translation>设备传感器已启动</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Sensor_correctset</name>
+    <message>
+        <source>Correction value</source>
+        <translation>校正值</translation>
+    </message>
+    <message>
+        <source>A(compensation coefficient)</source>
+        <translation>A(补偿系数)</translation>
+    </message>
+    <message>
+        <source>1.00</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>B(Offset)</source>
+        <translation>B(偏移值)</translation>
+    </message>
+    <message>
+        <source>0.00</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Display Value=A*(Sample value)+B</source>
+        <translation>显示值=A*采样值+B</translation>
     </message>
 </context>
 <context>
@@ -354,6 +541,155 @@ being upgraded?</source>
     <message>
         <source>Device not connected</source>
         <translation>设备未连接</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Wifi</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>WiFi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wifi setup</source>
+        <translation>WiFi设置</translation>
+    </message>
+    <message>
+        <source>Communication password</source>
+        <translation>通信密码</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Wifi_pass</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Communication password</source>
+        <translation>通信密码</translation>
+    </message>
+    <message>
+        <source>Original password</source>
+        <translation>原密码</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;*No need to enter password when not set&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;*未设置通讯密码时无需输入&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation>新密码</translation>
+    </message>
+    <message>
+        <source>Please input new password</source>
+        <translation>请输入新密码</translation>
+    </message>
+    <message>
+        <source>Confirm password</source>
+        <translation>确认密码</translation>
+    </message>
+    <message>
+        <source>please confirm password</source>
+        <translation>请输入确认密码</translation>
+    </message>
+    <message>
+        <source>Password length must be 6 digits</source>
+        <translation>密码长度必须6位</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Clear password</source>
+        <translation>清除密码</translation>
+    </message>
+    <message>
+        <source>Please enter complete password</source>
+        <translation>请输入完整密码</translation>
+    </message>
+    <message>
+        <source>The new and confirmed password are different</source>
+        <translation>新密码和确认密码不同</translation>
+    </message>
+    <message>
+        <source>Device set password ok</source>
+        <translation>设备设置密码成功</translation>
+    </message>
+    <message>
+        <source>Device set password error</source>
+        <translation>设备设置密码错误</translation>
+    </message>
+</context>
+<context>
+    <name>Device_Wifi_setup</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Wifi setup</source>
+        <translation>WiFi设置</translation>
+    </message>
+    <message>
+        <source>WiFi Name</source>
+        <translation>WiFi名称</translation>
+    </message>
+    <message>
+        <source>KZ-WIFI</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WiFi password</source>
+        <translation>WiFi密码</translation>
+    </message>
+    <message>
+        <source>Please enter the password</source>
+        <translation>请输入WiFi密码</translation>
+    </message>
+    <message>
+        <source>The password is 8-16 digits long </source>
+        <translation>密码长度为8-16位</translation>
+    </message>
+    <message>
+        <source>WiFi Opening duration</source>
+        <translation>WiFi开放时限</translation>
+    </message>
+    <message>
+        <source>15min</source>
+        <translation>15分钟</translation>
+    </message>
+    <message>
+        <source>30min</source>
+        <translation>30分钟</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>WiFi password at least 8 digits</source>
+        <translation>Wifi密码至少8位</translation>
+    </message>
+    <message>
+        <source>WiFi name cannot be empty</source>
+        <translation>Wifi名称不能为空</translation>
+    </message>
+    <message>
+        <source>WiFi name too long</source>
+        <translation>WiFi名称过长</translation>
+    </message>
+    <message>
+        <source>Device set wifi ok</source>
+        <translation>设备设置wifi参数成功</translation>
+    </message>
+    <message>
+        <source>Device set wifi error</source>
+        <translation>设备设置wifi参数错误</translation>
     </message>
 </context>
 <context>

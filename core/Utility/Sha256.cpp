@@ -1,6 +1,12 @@
 #include "Sha256.h"
 
+#include "KzDigestWords.h"
+
 #include <cstring>
+
+using KzDigestWords::LoadBe32;
+using KzDigestWords::RotateRight;
+using KzDigestWords::StoreBe32;
 
 namespace {
 
@@ -18,21 +24,6 @@ constexpr uint32_t kRoundConstants[64] = {
 constexpr uint32_t kInitialState[8] = {
     0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
 };
-
-inline uint32_t RotateRight(uint32_t x, unsigned n) { return (x >> n) | (x << (32 - n)); }
-
-inline uint32_t LoadBe32(const uint8_t* p)
-{
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
-inline void StoreBe32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 }  // namespace
 

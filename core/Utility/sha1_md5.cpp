@@ -1,8 +1,14 @@
 #include "sha1_md5.h"
 
+#include "KzDigestWords.h"
+
 #include <cassert>
 #include <cstddef>
 #include <cstring>
+
+using KzDigestWords::LoadBe32;
+using KzDigestWords::RotateLeft;
+using KzDigestWords::StoreBe32;
 
 namespace {
 
@@ -12,21 +18,6 @@ struct Sha1State {
     uint32_t leftover = 0;      // bytes after the last whole block, still to be hashed
     uint32_t h[5] = {};
 };
-
-inline uint32_t RotateLeft(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t LoadBe32(const uint8_t* p)
-{
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
-inline void StoreBe32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 void Sha1Start(Sha1State& s)
 {

@@ -3,21 +3,17 @@
 #include "Kz6Packet.h"
 #include "KzByteReader.h"
 #include "KzFrame.h"
+#include "KzPacketSequence.h"
 #include "KzResult.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <exception>
 #include <vector>
 
 namespace {
 
-constexpr uint16_t FirstSequence = 2;
-constexpr uint16_t SequenceStep = 2;
-constexpr uint16_t SequenceLimit = 32767;
-
-std::atomic<uint16_t> g_sequence{FirstSequence};
+KzPacketSequence g_sequence;  // protocol 3's own counter
 
 constexpr uint16_t AnyAddress = 0xFFFE;
 constexpr uint16_t FixedWord = 0x8000;
@@ -64,13 +60,7 @@ std::vector<uint8_t> BodyOf(const uint8_t* frame, int16_t length)
 
 uint16_t Kz3Packet::TakeSequence()
 {
-    uint16_t current = g_sequence.load(std::memory_order_relaxed);
-    uint16_t next = 0;
-    do {
-        const unsigned advanced = unsigned(current) + SequenceStep;
-        next = advanced >= SequenceLimit ? FirstSequence : static_cast<uint16_t>(advanced);
-    } while (!g_sequence.compare_exchange_weak(current, next, std::memory_order_relaxed));
-    return current;
+    return g_sequence.Take();
 }
 
 void Kz3Packet::Pack(uint8_t command, uint8_t subCommand, uint8_t* out, uint32_t* outLength)

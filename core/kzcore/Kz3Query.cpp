@@ -5,7 +5,6 @@
 #include "KzPeer.h"
 #include "KzResult.h"
 
-#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -13,12 +12,35 @@ namespace {
 
 constexpr int MillisecondsPerSecond = 1000;
 
-// Packs the query into request; its length, 0 when it could not be packed.
-uint32_t PackQuery(std::array<uint8_t, Kz3Query::RequestBufferSize>& request)
+// The framed query request; empty when it could not be packed.
+std::vector<uint8_t> PackQuery()
 {
+    std::vector<uint8_t> request(Kz3Query::RequestBufferSize);
     uint32_t length = static_cast<uint32_t>(request.size());
     Kz3Packet().Pack(Kz3Packet::CommandQuery, Kz3Packet::SubCommandQuery, request.data(), &length);
-    return length;
+    request.resize(length);
+    return request;
+}
+
+// The query as one Communicate exchange: Ok with what arrived in reply (at most
+// ReplyBufferSize bytes), -1 when the request could not be packed, the transport's code, or
+// 5102 for a longer reply.
+int ExchangeQuery(KzPeer& peer, int timeout, std::vector<uint8_t>& reply)
+{
+    const std::vector<uint8_t> request = PackQuery();
+    if (request.empty())
+        return KzResult::LocalFailure;
+    reply.assign(Kz3Query::ReplyBufferSize, 0);
+    unsigned int received = Kz3Query::ReplyBufferSize;
+    const int result = peer.Communicate(reinterpret_cast<const char*>(request.data()),
+                                        static_cast<int>(request.size()),
+                                        reinterpret_cast<char*>(reply.data()), &received, timeout);
+    if (result != KzResult::Ok)
+        return result;
+    if (received > Kz3Query::ReplyBufferSize)
+        return KzResult::ReplyTooLarge;
+    reply.resize(received);
+    return KzResult::Ok;
 }
 
 }  // namespace
@@ -30,33 +52,27 @@ int Kz3Query::Query(uint8_t* kind, uint8_t* controllerByte, uint16_t* controller
 {
     if (peer == nullptr)
         return KzResult::NoTransport;
-
-    std::array<uint8_t, RequestBufferSize> request{};
-    const uint32_t requestLength = PackQuery(request);
-    if (requestLength == 0)
-        return KzResult::LocalFailure;
-    std::vector<uint8_t> reply(ReplyBufferSize, 0);
-    unsigned int replyLength = ReplyBufferSize;
-    const auto* requestBytes = reinterpret_cast<const char*>(request.data());
-    auto* replyBytes = reinterpret_cast<char*>(reply.data());
+    std::vector<uint8_t> reply;
     Kz3Packet packet;
-
     if (peer->GetPeerType() != KzPeer::Broadcast) {
-        const int result = peer->Communicate(requestBytes, static_cast<int>(requestLength),
-                                              replyBytes, &replyLength, timeout);
+        const int result = ExchangeQuery(*peer, timeout, reply);
         if (result != KzResult::Ok)
             return result;
-        if (replyLength > ReplyBufferSize)
-            return KzResult::ReplyTooLarge;
-        return packet.ParseReply(reply.data(), static_cast<int16_t>(replyLength), kind,
+        return packet.ParseReply(reply.data(), static_cast<int16_t>(reply.size()), kind,
                                  controllerByte, controllerWord, controllerFlag);
     }
 
     // Broadcast: every answer of the window lies in reply, one after the other.
+    const std::vector<uint8_t> request = PackQuery();
+    if (request.empty())
+        return KzResult::LocalFailure;
+    reply.assign(ReplyBufferSize, 0);
+    unsigned int replyLength = ReplyBufferSize;
     auto* broadcast = static_cast<KzBroadcastPeer*>(peer);
-    const int collected =
-        broadcast->Collect(requestBytes, static_cast<int>(requestLength), replyBytes,
-                           &replyLength, timeout * MillisecondsPerSecond, false);
+    const int collected = broadcast->Collect(
+        reinterpret_cast<const char*>(request.data()), static_cast<int>(request.size()),
+        reinterpret_cast<char*>(reply.data()), &replyLength, timeout * MillisecondsPerSecond,
+        false);
     if (collected != KzResult::Ok)
         return collected;
     const size_t total = replyLength < ReplyBufferSize ? replyLength : ReplyBufferSize;
@@ -78,22 +94,11 @@ int Kz3Query::QueryAs6(void* replyData, uint32_t replyCapacity, uint16_t* replyL
 {
     if (peer == nullptr)
         return KzResult::NoTransport;
-
-    std::array<uint8_t, RequestBufferSize> request{};
-    const uint32_t requestLength = PackQuery(request);
-    if (requestLength == 0)
-        return KzResult::LocalFailure;
-    std::vector<uint8_t> reply(ReplyBufferSize, 0);
-    unsigned int received = ReplyBufferSize;
-    const int result = peer->Communicate(reinterpret_cast<const char*>(request.data()),
-                                         static_cast<int>(requestLength),
-                                         reinterpret_cast<char*>(reply.data()), &received,
-                                         timeout);
+    std::vector<uint8_t> reply;
+    const int result = ExchangeQuery(*peer, timeout, reply);
     if (result != KzResult::Ok)
         return result;
-    if (received > ReplyBufferSize)
-        return KzResult::ReplyTooLarge;
-    return Kz3Packet().ParseReplyAs6(reply.data(), static_cast<int16_t>(received),
+    return Kz3Packet().ParseReplyAs6(reply.data(), static_cast<int16_t>(reply.size()),
                                      Kz3Packet::CommandQuery, Kz3Packet::SubCommandQuery,
                                      replyData, replyCapacity, replyLength);
 }

@@ -11,6 +11,11 @@
 // Every loop that waits on the device ends: a read stops on the last-chunk flag, on an error,
 // on a chunk of another file, on a chunk that brings no byte, and when the file would outgrow
 // the caller's buffer; a write moves forward by at least one byte per chunk.
+//
+// The same records travel under other codes for other kinds of file: the configuration reads
+// (161,13) and (161,14), the program files (161,2) and (161,3), and the Wi-Fi module's
+// firmware (245,11) and (245,12). ReadFileInfoAs, ReadFileDataAs and WriteFileAs carry the
+// one implementation; the methods of this file name the codes of the controller's own files.
 
 #include "Kz6Command.h"
 
@@ -25,7 +30,6 @@
 
 namespace {
 
-constexpr uint8_t GroupFile = 0xA1;
 constexpr uint8_t CodeFileInfo = 4;
 constexpr uint8_t CodeFileRead = 5;
 constexpr uint8_t CodeWriteBegin = 11;
@@ -67,11 +71,33 @@ private:
 
 int Kz6Command::ReadFileInfo(FileName& name, uint32_t* value1, uint32_t* value2)
 {
+    return ReadFileInfoAs(FileReadCodes{GroupFile, CodeFileInfo, CodeFileRead, FileReadReplyBytes},
+                          name, value1, value2);
+}
+
+int Kz6Command::ReadFileData(const FileName& name, uint8_t* buffer, uint32_t capacity,
+                             uint32_t* length)
+{
+    return ReadFileDataAs(FileReadCodes{GroupFile, CodeFileInfo, CodeFileRead, FileReadReplyBytes},
+                          name, buffer, capacity, length);
+}
+
+int Kz6Command::WriteFileConf(const FileName& name, uint8_t kind, uint32_t size,
+                              uint8_t writeFlag, const uint8_t* data, uint32_t chunkSize,
+                              int beginTimeout)
+{
+    return WriteFileAs(FileWriteCodes{GroupFile, CodeWriteBegin, CodeWriteChunk}, name, kind, size,
+                       writeFlag, data, chunkSize, beginTimeout, 0);
+}
+
+int Kz6Command::ReadFileInfoAs(const FileReadCodes& codes, FileName& name, uint32_t* value1,
+                               uint32_t* value2)
+{
     if (value1 == nullptr || value2 == nullptr)
         return KzResult::LocalFailure;
     std::array<uint8_t, DiscardBufferSize> reply{};
     uint16_t replyLength = 0;
-    const int result = Exchange(GroupFile, CodeFileInfo, name.data(),
+    const int result = Exchange(codes.group, codes.info, name.data(),
                                 static_cast<uint32_t>(name.size()), reply.data(),
                                 static_cast<uint32_t>(reply.size()), &replyLength);
     if (result != KzResult::Ok)
@@ -95,14 +121,14 @@ int Kz6Command::ReadFileInfo(FileName& name, uint32_t* value1, uint32_t* value2)
     return KzResult::Ok;
 }
 
-int Kz6Command::ReadFileData(const FileName& name, uint8_t* buffer, uint32_t capacity,
-                             uint32_t* length)
+int Kz6Command::ReadFileDataAs(const FileReadCodes& codes, const FileName& name, uint8_t* buffer,
+                               uint32_t capacity, uint32_t* length)
 {
-    if (length == nullptr || (buffer == nullptr && capacity > 0))
+    if (length == nullptr || (buffer == nullptr && capacity > 0) || codes.replyBytes == 0)
         return KzResult::LocalFailure;
     const uint32_t limit = std::min(capacity, MaxReadFileBytes);
 
-    std::vector<uint8_t> reply(FileReadReplyBytes);
+    std::vector<uint8_t> reply(codes.replyBytes);
     uint32_t offset = 0;
     uint8_t last = 0;
     int result = KzResult::Ok;
@@ -111,9 +137,9 @@ int Kz6Command::ReadFileData(const FileName& name, uint8_t* buffer, uint32_t cap
         std::copy(name.begin(), name.end(), request.begin());
         PutU32(&request[NameLength], offset);
         uint16_t replyLength = 0;
-        result = Exchange(GroupFile, CodeFileRead, request.data(),
-                          static_cast<uint32_t>(request.size()), reply.data(),
-                          FileReadReplyBytes, &replyLength);
+        result = Exchange(codes.group, codes.chunk, request.data(),
+                          static_cast<uint32_t>(request.size()), reply.data(), codes.replyBytes,
+                          &replyLength);
         if (result != KzResult::Ok)
             break;
 
@@ -147,9 +173,9 @@ int Kz6Command::ReadFileData(const FileName& name, uint8_t* buffer, uint32_t cap
     return result;
 }
 
-int Kz6Command::WriteFileConf(const FileName& name, uint8_t kind, uint32_t size,
-                              uint8_t writeFlag, const uint8_t* data, uint32_t chunkSize,
-                              int beginTimeout)
+int Kz6Command::WriteFileAs(const FileWriteCodes& codes, const FileName& name, uint8_t kind,
+                            uint32_t size, uint8_t writeFlag, const uint8_t* data,
+                            uint32_t chunkSize, int beginTimeout, int chunkTimeout)
 {
     if (data == nullptr || size < TailLength || chunkSize == 0)
         return KzResult::LocalFailure;
@@ -163,12 +189,14 @@ int Kz6Command::WriteFileConf(const FileName& name, uint8_t kind, uint32_t size,
     std::memcpy(&begin[10], data + (size - TailLength), TailLength);
     {
         const TimeoutOverride longer(timeout, beginTimeout);
-        const int result = ExchangeDiscardReply(GroupFile, CodeWriteBegin, begin.data(),
+        const int result = ExchangeDiscardReply(codes.group, codes.begin, begin.data(),
                                                 static_cast<uint32_t>(begin.size()));
         if (result != KzResult::Ok)
             return result;
     }
 
+    // The chunks go under their own time-out when one is given, the command's otherwise.
+    const TimeoutOverride chunkWait(timeout, chunkTimeout);
     std::vector<uint8_t> record(ChunkHead + chunk);
     std::copy(name.begin(), name.end(), record.begin());
     uint32_t offset = 0;
@@ -180,7 +208,7 @@ int Kz6Command::WriteFileConf(const FileName& name, uint8_t kind, uint32_t size,
         std::memcpy(&record[ChunkHead], data + offset, count);
 
         const auto start = std::chrono::steady_clock::now();
-        result = ExchangeDiscardReply(GroupFile, CodeWriteChunk, record.data(),
+        result = ExchangeDiscardReply(codes.group, codes.chunk, record.data(),
                                       static_cast<uint32_t>(ChunkHead + count));
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);

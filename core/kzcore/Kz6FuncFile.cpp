@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,23 +38,6 @@ Kz6Command::FileName FirstFourBytes(const std::wstring& name)
     Kz6Command::FileName bytes{};
     std::copy_n(text.begin(), std::min(text.size(), bytes.size()), bytes.begin());
     return bytes;
-}
-
-// The whole file, or false when it cannot be opened or read or is longer than a u32 counts.
-bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream file(Unicode2Utf8(path), std::ios::binary | std::ios::ate);
-    if (!file)
-        return false;
-    const std::streamoff end = file.tellg();
-    if (end < 0 || static_cast<uint64_t>(end) > std::numeric_limits<uint32_t>::max())
-        return false;
-    bytes.assign(static_cast<size_t>(end), 0);
-    file.seekg(0);
-    if (!bytes.empty() && !file.read(reinterpret_cast<char*>(bytes.data()),
-                                     static_cast<std::streamsize>(bytes.size())))
-        return false;
-    return true;
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ int Kz6Func::ChangePassword(std::wstring oldPassword, std::wstring newPassword)
     return command.ChangePassword(oldBytes.c_str(), newBytes.c_str());
 }
 
-int Kz6Func::DeletePassword(std::wstring removed)
+int Kz6Func::DeletePassword(std::wstring passwordToDelete)
 {
-    const std::string bytes = Unicode2Utf8(removed);
+    const std::string bytes = Unicode2Utf8(passwordToDelete);
     Kz6Command command(peer, commandTimeout);
     const int prepared = PrepareCommand(command);
     if (prepared != KzResult::Ok)
@@ -63,9 +63,9 @@ int Kz6Func::ChangeLongPassword(std::wstring oldPassword, std::wstring newPasswo
                                       newBytes.c_str(), static_cast<int>(newBytes.size()));
 }
 
-int Kz6Func::DeleteLongPassword(std::wstring removed)
+int Kz6Func::DeleteLongPassword(std::wstring passwordToDelete)
 {
-    const std::string bytes = Unicode2Utf8(removed);
+    const std::string bytes = Unicode2Utf8(passwordToDelete);
     if (bytes.size() > INT_MAX)
         return KzResult::LocalFailure;
     Kz6Command command(peer, commandTimeout);

@@ -131,8 +131,8 @@ int Kz6Func::WifiWriteDevice(std::wstring ssid, std::wstring networkPassword, ui
     return command.SetWifiConfig(record.data(), RecordSize);
 }
 
-int Kz6Func::APWriteDevice(std::wstring ssid, std::wstring networkPassword, int security, int channel,
-                           std::wstring ip, uint16_t port, uint32_t duration)
+int Kz6Func::APWriteDevice(std::wstring ssid, std::wstring networkPassword, int security,
+                           int channel, std::wstring ip, uint16_t port, uint32_t duration)
 {
     Record record{};
     record[OffsetMode] = ModeAccessPoint;
@@ -152,9 +152,10 @@ int Kz6Func::APWriteDevice(std::wstring ssid, std::wstring networkPassword, int 
     return command.SetWifiConfig(record.data(), RecordSize);
 }
 
-int Kz6Func::ReadWifiConfig(int* mode, std::wstring* ssid, std::wstring* networkPassword, int* security,
-                            int* channel, std::wstring* ip, int* port, int* staticIp,
-                            std::wstring* mask, std::wstring* gateway, uint32_t* duration)
+int Kz6Func::ReadWifiConfig(int* mode, std::wstring* ssid, std::wstring* networkPassword,
+                            int* security, int* channel, std::wstring* ip, int* port,
+                            int* staticIp, std::wstring* mask, std::wstring* gateway,
+                            uint32_t* duration)
 {
     Kz6Command command(peer, commandTimeout);
     const int prepared = PrepareCommand(command);

@@ -3,9 +3,9 @@
 #include "KzByteReader.h"
 #include "KzFrame.h"
 #include "KzLog.h"
+#include "KzPacketSequence.h"
 #include "KzResult.h"
 
-#include <atomic>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -19,11 +19,7 @@ constexpr uint16_t FixedWord255 = 255;
 constexpr uint8_t AppMarker = 0x01;
 constexpr uint8_t FlagBarcode = 0x02;
 
-constexpr uint16_t FirstSequence = 2;
-constexpr uint16_t SequenceStep = 2;
-constexpr uint16_t SequenceLimit = 32767;  // a value this high or higher starts again at 2
-
-std::atomic<uint16_t> g_sequence{FirstSequence};
+KzPacketSequence g_sequence;  // protocol 6's own counter
 
 // Header fields at fixed positions in every variant.
 constexpr size_t OffsetDst = 0;
@@ -124,13 +120,7 @@ void Kz6Packet::SetFlag(uint8_t flag_)
 
 uint16_t Kz6Packet::TakeSequence()
 {
-    uint16_t current = g_sequence.load(std::memory_order_relaxed);
-    uint16_t next = 0;
-    do {
-        const unsigned advanced = unsigned(current) + SequenceStep;
-        next = advanced >= SequenceLimit ? FirstSequence : static_cast<uint16_t>(advanced);
-    } while (!g_sequence.compare_exchange_weak(current, next, std::memory_order_relaxed));
-    return current;
+    return g_sequence.Take();
 }
 
 uint32_t Kz6Packet::HeaderLength() const

@@ -54,4 +54,23 @@ constexpr std::array<uint8_t, PasswordMask6Size> PasswordMask6 =
 constexpr std::array<uint8_t, PasswordMask32Size> PasswordMask32 =
     GeneratedTable<PasswordMask32Size>(Tag('K', 'Z', 'P', 'L'));
 
+// Table scrambler: entry i of ScrambleTable is byte i of the rule above with seed "KZST"
+// (0x4B5A5354), held in a 32-bit entry; ScrambleXorLow and ScrambleXorHigh are byte 0 of the
+// rule with seeds "KZSL" (0x4B5A534C) and "KZSH" (0x4B5A5348).
+namespace {
+template <std::size_t N>
+constexpr std::array<uint32_t, N> Widened(const std::array<uint8_t, N>& bytes)
+{
+    std::array<uint32_t, N> table{};
+    for (std::size_t i = 0; i < N; ++i)
+        table[i] = bytes[i];
+    return table;
+}
+}  // namespace
+
+constexpr std::array<uint32_t, ScrambleTableSize> ScrambleTable =
+    Widened(GeneratedTable<ScrambleTableSize>(Tag('K', 'Z', 'S', 'T')));
+constexpr uint8_t ScrambleXorLow = GeneratedTable<1>(Tag('K', 'Z', 'S', 'L'))[0];
+constexpr uint8_t ScrambleXorHigh = GeneratedTable<1>(Tag('K', 'Z', 'S', 'H'))[0];
+
 }  // namespace KzProtocolTables

@@ -27,4 +27,11 @@ constexpr uint32_t PasswordMask32Size = 32;
 extern const std::array<uint8_t, PasswordMask6Size> PasswordMask6;
 extern const std::array<uint8_t, PasswordMask32Size> PasswordMask32;
 
+// The table scrambler (TableScramble): 256 entries of 32 bits of which the low byte is used,
+// and the two bytes XORed onto every byte for offsets below 128 and from 128 on.
+constexpr uint32_t ScrambleTableSize = 256;
+extern const std::array<uint32_t, ScrambleTableSize> ScrambleTable;
+extern const uint8_t ScrambleXorLow;
+extern const uint8_t ScrambleXorHigh;
+
 }  // namespace KzProtocolTables

@@ -34,6 +34,11 @@ std::string ResultText(int code)
     case FirmwareActivated: return "firmware written and activated";
     case FirmwareWrongModel: return "firmware of another model";
     case FirmwareWrongVersion: return "firmware of another version";
+    case ScanSourceUnreadable: return "scan configuration source unreadable";
+    case ScanConfigEmpty: return "scan configuration file empty";
+    case TooManyScanEntries: return "too many scan configuration entries";
+    case ControllerConfigEmpty: return "controller configuration file empty";
+    case NotEnoughSpace: return "not enough free space on the device";
     default: break;
     }
     if (code >= PlatformErrorBase)

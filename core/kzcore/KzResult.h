@@ -11,7 +11,7 @@ namespace KzResult {
 constexpr int Ok = 0;
 constexpr int LocalFailure = -1;       // bad argument, exception caught inside an operation, ...
 
-// Transports: TCP (Part of the transport table)
+// Transports: TCP
 constexpr int TcpSocket = 3201;          // making the socket failed
 constexpr int TcpBind = 3202;            // binding to the local address failed
 constexpr int TcpConnect = 3203;         // connect failed, refused or timed out; broadcast: no socket opened
@@ -51,6 +51,15 @@ constexpr int WrongControllerType = 8005;
 constexpr int FirmwareActivated = 8041;  // firmware written and its activation sent (success)
 constexpr int FirmwareWrongModel = 8048;
 constexpr int FirmwareWrongVersion = 8049;
+
+// Configuration files, program upload and the pass-through command
+constexpr int ConfigFileEmpty = 6;          // a configuration file's information reports no content
+constexpr int PassThroughException = 254;   // a standard exception caught in the pass-through
+constexpr int ScanSourceUnreadable = 8020;  // scan configuration source unreadable or incomplete
+constexpr int ScanConfigEmpty = 8021;       // the controller's "S000" reports no content
+constexpr int TooManyScanEntries = 8023;    // more than 6,144 scan entries
+constexpr int ControllerConfigEmpty = 8050; // the controller's "C000" reports no content
+constexpr int NotEnoughSpace = 9013;        // the program files need more than the free space
 
 // Device statuses of the key check, which the pages react to (20 and 23: the device wants the
 // communication password; 22: the program keys its requests but the device has no password).

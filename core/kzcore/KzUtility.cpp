@@ -306,6 +306,20 @@ bool LoadJsonFile(const std::wstring& path, boost::property_tree::wptree& tree)
     }
 }
 
+bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, uint64_t maxBytes)
+{
+    std::ifstream file(Unicode2Utf8(path), std::ios::binary | std::ios::ate);
+    if (!file)
+        return false;
+    const std::streamoff end = file.tellg();
+    if (end < 0 || static_cast<uint64_t>(end) > maxBytes)
+        return false;
+    bytes.assign(static_cast<size_t>(end), 0);
+    file.seekg(0);
+    return bytes.empty() || static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()),
+                                                        static_cast<std::streamsize>(bytes.size())));
+}
+
 void DefaultApName(std::wstring& name)
 {
     name = L"KZ-WiFi";

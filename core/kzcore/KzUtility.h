@@ -1,6 +1,6 @@
 #pragma once
 // Free helpers shared by the device core and the sensor model: text conversions, IPv4 texts,
-// splitting, JSON loading, code mappings, BCD and hexadecimal text, and a pause.
+// splitting, JSON and whole-file loading, code mappings, BCD and hexadecimal text, and a pause.
 
 #include <cstdint>
 #include <string>
@@ -23,6 +23,12 @@ std::vector<uint16_t> SplitToU16(std::wstring text, std::wstring delimiters);
 // Reads a UTF-8 JSON file into a wide property tree; false (tree unchanged) when the file
 // cannot be opened or parsed.
 bool LoadJsonFile(const std::wstring& path, boost::property_tree::wptree& tree);
+
+// Reads the whole file into bytes as raw bytes; false when it cannot be opened or read, or when
+// it is longer than maxBytes (by default what a transfer's 32-bit size field can announce).
+// The path goes through Unicode2Utf8, which throws on a path without a UTF-8 form.
+bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes,
+                   uint64_t maxBytes = UINT32_MAX);
 
 void DefaultApName(std::wstring& name);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <thread>
 
@@ -59,6 +60,30 @@ std::string ElapsedText(SteadyClock::duration elapsed)
     char text[64];
     std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%06lld", hours, minutes, seconds, us);
     return text;
+}
+
+}  // namespace kzplatform
+
+// ---- Local calendar time ----
+
+namespace kzplatform {
+
+bool LocalTimeNow(CalendarTime& out)
+{
+    const std::time_t now = std::time(nullptr);
+    if (now == static_cast<std::time_t>(-1))
+        return false;
+    std::tm local{};
+    if (::localtime_r(&now, &local) == nullptr)
+        return false;
+    out.year = local.tm_year + 1900;
+    out.month = local.tm_mon + 1;
+    out.day = local.tm_mday;
+    out.hour = local.tm_hour;
+    out.minute = local.tm_min;
+    out.second = local.tm_sec;
+    out.weekday = local.tm_wday;
+    return true;
 }
 
 }  // namespace kzplatform

@@ -37,6 +37,22 @@ SteadyClock::time_point SteadyNow();
 // The calling thread sleeps for the given milliseconds (resumes after signals until done).
 void SleepMs(uint32_t milliseconds);
 
+// A calendar time of the local time zone: year (e.g. 2023), month 1-12, day 1-31, hour 0-23,
+// minute 0-59, second 0-60, weekday 0 (Sunday) to 6 (Saturday).
+struct CalendarTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int weekday = 0;
+};
+
+// The wall clock's current time as local calendar time (the C library's time and
+// localtime_r); false when the system cannot tell it.
+bool LocalTimeNow(CalendarTime& out);
+
 // "hours:minutes:seconds.microseconds", two digits for hours (more when needed), minutes and
 // seconds, six for microseconds, e.g. "00:00:03.000412". A negative span gives all zeros.
 std::string ElapsedText(SteadyClock::duration elapsed);

@@ -13,84 +13,29 @@
 // pauses the TCP transport makes after connecting (5 ms) and after closing (10 ms); the
 // exchange pair shows the cost of the packet, command and facade layers themselves.
 
+#include "Kz6Func.h"
+#include "KzBenchSupport.h"
 #include "KzHex.h"
 #include "KzPacketVectors.h"
 #include "KzResult.h"
 #include "KzStation.h"
-#include "Kz6Func.h"
 #include "KzTcpPeer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstdio>
-#include <map>
-#include <memory>
-#include <stdexcept>
-#include <string>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using kzbench::BareClient;
+using kzbench::Bytes;
 
 KzStation* g_station = nullptr;
 Bytes g_query;
 Bytes g_command;
-
-// ---- The bare client: POSIX sockets, blocking, nothing of the core ----
-
-class BareClient {
-public:
-    explicit BareClient(uint16_t port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
-            throw std::runtime_error("bare client: cannot connect");
-    }
-    ~BareClient()
-    {
-        ::shutdown(m_fd, SHUT_RDWR);
-        ::close(m_fd);
-    }
-    BareClient(const BareClient&) = delete;
-    BareClient& operator=(const BareClient&) = delete;
-
-    // Sends the frame and reads until a received piece holds 0x5A; the bytes received.
-    size_t Exchange(const Bytes& frame)
-    {
-        if (::send(m_fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
-            static_cast<ssize_t>(frame.size()))
-            throw std::runtime_error("bare client: send failed");
-        size_t total = 0;
-        for (;;) {
-            const ssize_t n = ::recv(m_fd, m_buffer.data() + total, m_buffer.size() - total, 0);
-            if (n <= 0)
-                throw std::runtime_error("bare client: receive failed");
-            const auto begin = m_buffer.begin() + static_cast<long>(total);
-            total += static_cast<size_t>(n);
-            if (std::find(begin, begin + n, 0x5A) != begin + n)
-                return total;
-        }
-    }
-
-private:
-    int m_fd = -1;
-    std::array<uint8_t, 65536> m_buffer{};
-};
 
 int FacadeRead(KzTcpPeer& peer)
 {
@@ -162,30 +107,6 @@ void BareExchanges(benchmark::State& state)
     }
 }
 
-// Keeps the mean real time of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatio(const RatioReporter& reporter, const std::string& facade, const std::string& bare)
-{
-    const auto f = reporter.times.find(facade);
-    const auto b = reporter.times.find(bare);
-    if (f == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
-        return;
-    std::printf("%-18s / %-20s = %.2f  (%.1f us / %.1f us)\n", facade.c_str(), bare.c_str(),
-                f->second / b->second, f->second, b->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -200,20 +121,14 @@ int main(int argc, char** argv)
     station.Start();
     g_station = &station;
 
-    benchmark::RegisterBenchmark("Facade/Operation", FacadeOperation)->UseRealTime()->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Bare/Operation", BareOperation)->UseRealTime()->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Bare/OperationPaused", BareOperationPaused)->UseRealTime()->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Facade/Exchanges", FacadeExchanges)->UseRealTime()->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Bare/Exchanges", BareExchanges)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    PrintRatio(reporter, "Facade/Operation", "Bare/Operation");
-    PrintRatio(reporter, "Facade/Operation", "Bare/OperationPaused");
-    PrintRatio(reporter, "Facade/Exchanges", "Bare/Exchanges");
-    return 0;
+    const auto us = benchmark::kMicrosecond;
+    kzbench::Register("Facade/Operation", FacadeOperation, us);
+    kzbench::Register("Bare/Operation", BareOperation, us);
+    kzbench::Register("Bare/OperationPaused", BareOperationPaused, us);
+    kzbench::Register("Facade/Exchanges", FacadeExchanges, us);
+    kzbench::Register("Bare/Exchanges", BareExchanges, us);
+    return kzbench::RunWithRatios(argc, argv, us,
+                                  {{"Facade/Operation", "Bare/Operation"},
+                                   {"Facade/Operation", "Bare/OperationPaused"},
+                                   {"Facade/Exchanges", "Bare/Exchanges"}});
 }

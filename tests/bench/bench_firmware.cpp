@@ -17,6 +17,7 @@
 
 #include "Kz6Func.h"
 #include "Kz6Packet.h"
+#include "KzBenchSupport.h"
 #include "KzHex.h"
 #include "KzPacketVectors.h"
 #include "KzResult.h"
@@ -26,24 +27,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <map>
 #include <stdexcept>
-#include <string>
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using kzbench::BareClient;
+using kzbench::Bytes;
 
 constexpr size_t FirmwareBytes = 200 * 1024;
 constexpr uint32_t ChunkBytes = 0x300;
@@ -52,56 +47,12 @@ KzStation* g_station = nullptr;
 Bytes g_image;
 std::vector<Bytes> g_frames;  // the query, the begin record, the chunks, the activation
 
-// ---- The bare client: POSIX sockets, blocking, nothing of the core ----
-
-class BareClient {
-public:
-    explicit BareClient(uint16_t port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
-            throw std::runtime_error("bare client: cannot connect");
-    }
-    ~BareClient()
-    {
-        ::shutdown(m_fd, SHUT_RDWR);
-        ::close(m_fd);
-    }
-    BareClient(const BareClient&) = delete;
-    BareClient& operator=(const BareClient&) = delete;
-
-    // Sends the frame and reads until a received piece holds 0x5A; the bytes received.
-    size_t Exchange(const Bytes& frame)
-    {
-        if (::send(m_fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
-            static_cast<ssize_t>(frame.size()))
-            throw std::runtime_error("bare client: send failed");
-        size_t total = 0;
-        for (;;) {
-            const ssize_t n = ::recv(m_fd, m_buffer.data() + total, m_buffer.size() - total, 0);
-            if (n <= 0)
-                throw std::runtime_error("bare client: receive failed");
-            const auto begin = m_buffer.begin() + static_cast<long>(total);
-            total += static_cast<size_t>(n);
-            if (std::find(begin, begin + n, 0x5A) != begin + n)
-                return total;
-        }
-    }
-
-    void Transfer()
-    {
-        for (const Bytes& frame : g_frames)
-            benchmark::DoNotOptimize(Exchange(frame));
-    }
-
-private:
-    int m_fd = -1;
-    std::array<uint8_t, 65536> m_buffer{};
-};
+// The bare client's whole transfer: every frame, each reply read.
+void Transfer(BareClient& client)
+{
+    for (const Bytes& frame : g_frames)
+        benchmark::DoNotOptimize(client.Exchange(frame));
+}
 
 Bytes Frame(uint8_t group, uint8_t code, const Bytes& data)
 {
@@ -186,7 +137,7 @@ void BareOperation(benchmark::State& state)
 {
     for (auto _ : state) {
         BareClient client(g_station->TcpPort());
-        client.Transfer();
+        Transfer(client);
         ClearLog(state);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_image.size()));
@@ -198,7 +149,7 @@ void BareOperationPaused(benchmark::State& state)
         {
             BareClient client(g_station->TcpPort());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            client.Transfer();
+            Transfer(client);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ClearLog(state);
@@ -227,46 +178,10 @@ void BareTransfer(benchmark::State& state)
 {
     BareClient client(g_station->TcpPort());
     for (auto _ : state) {
-        client.Transfer();
+        Transfer(client);
         ClearLog(state);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_image.size()));
-}
-
-// Keeps the real time of every benchmark for the ratios: the mean of the repetitions when
-// there are several (--benchmark_repetitions, advisable on a busy machine), else the one run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean")
-                means[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                times[name] = run.GetAdjustedRealTime();
-        }
-        for (const auto& [name, mean] : means)
-            times[name] = mean;
-    }
-    std::map<std::string, double> times;
-
-private:
-    std::map<std::string, double> means;
-};
-
-void PrintRatio(const RatioReporter& reporter, const std::string& facade, const std::string& bare)
-{
-    const auto f = reporter.times.find(facade);
-    const auto b = reporter.times.find(bare);
-    if (f == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
-        return;
-    std::printf("%-16s / %-20s = %.2f  (%.2f ms / %.2f ms)\n", facade.c_str(), bare.c_str(),
-                f->second / b->second, f->second, b->second);
 }
 
 }  // namespace
@@ -286,21 +201,17 @@ int main(int argc, char** argv)
     g_station = &station;
 
     const auto ms = benchmark::kMillisecond;
-    benchmark::RegisterBenchmark("Facade/Operation", FacadeOperation)->UseRealTime()->Unit(ms);
-    benchmark::RegisterBenchmark("Bare/Operation", BareOperation)->UseRealTime()->Unit(ms);
-    benchmark::RegisterBenchmark("Bare/OperationPaused", BareOperationPaused)->UseRealTime()->Unit(ms);
-    benchmark::RegisterBenchmark("Facade/Transfer", FacadeTransfer)->UseRealTime()->Unit(ms);
-    benchmark::RegisterBenchmark("Bare/Transfer", BareTransfer)->UseRealTime()->Unit(ms);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    PrintRatio(reporter, "Facade/Operation", "Bare/Operation");
-    PrintRatio(reporter, "Facade/Operation", "Bare/OperationPaused");
-    PrintRatio(reporter, "Facade/Transfer", "Bare/Transfer");
+    kzbench::Register("Facade/Operation", FacadeOperation, ms);
+    kzbench::Register("Bare/Operation", BareOperation, ms);
+    kzbench::Register("Bare/OperationPaused", BareOperationPaused, ms);
+    kzbench::Register("Facade/Transfer", FacadeTransfer, ms);
+    kzbench::Register("Bare/Transfer", BareTransfer, ms);
+    const int run = kzbench::RunWithRatios(argc, argv, ms,
+                                           {{"Facade/Operation", "Bare/Operation"},
+                                            {"Facade/Operation", "Bare/OperationPaused"},
+                                            {"Facade/Transfer", "Bare/Transfer"}});
+    if (run != 0)
+        return run;
 
     // The last write arrived whole.
     const KzStationState state = station.State();

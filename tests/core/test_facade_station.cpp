@@ -5,22 +5,22 @@
 // fresh operation succeeds.
 
 #include "Kz6Func.h"
+#include "KzFacadeStationTest.h"
 #include "KzResult.h"
 #include "KzStation.h"
 #include "KzStationCommands.h"
-#include "KzTcpPeer.h"
+#include "KzTestClock.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
+using kztest::MsSince;
 
 namespace {
 
@@ -34,16 +34,17 @@ struct Options {
     uint32_t commandTimeout = Kz6Func::DefaultCommandTimeout;
     int queryTimeout = Kz6Func::DefaultQueryTimeout;
     int secondMs = 1000;  // the TCP transport's second (tests shorten it)
+
+    void Apply(Kz6Func& func) const
+    {
+        func.password = password;
+        func.useDigest = useDigest;
+        func.commandTimeout = commandTimeout;
+        func.queryTimeout = queryTimeout;
+    }
 };
 
-long long MsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-}
-
-class FacadeStation : public testing::Test {
+class FacadeStation : public KzFacadeStationTest<Options> {
 protected:
     void SetUp() override
     {
@@ -53,31 +54,6 @@ protected:
         state.controllerWord = 0x2233;
         state.controllerFlag = 1;
         state.live = KzStationState::DefaultLive({1, 2, 5});
-    }
-
-    KzStation& Station()
-    {
-        if (!station) {
-            station = std::make_unique<KzStation>(config);
-            station->Start();
-        }
-        return *station;
-    }
-
-    // One operation: its own connection, a facade, one method, the connection closed.
-    int Run(const std::function<int(Kz6Func&)>& method, const Options& options = Options())
-    {
-        KzTcpPeer peer;
-        peer.SetSecondMsForTests(options.secondMs);
-        const int connected = peer.Connect("127.0.0.1", Station().TcpPort(), 3);
-        if (connected != KzResult::Ok)
-            return connected;
-        Kz6Func func(&peer);
-        func.password = options.password;
-        func.useDigest = options.useDigest;
-        func.commandTimeout = options.commandTimeout;
-        func.queryTimeout = options.queryTimeout;
-        return method(func);
     }
 
     int ReadLive(Bytes* data = nullptr, const Options& options = Options(),
@@ -103,9 +79,6 @@ protected:
         Station().ClearRequests();
         return log;
     }
-
-    KzStationConfig config;
-    std::unique_ptr<KzStation> station;
 };
 
 }  // namespace

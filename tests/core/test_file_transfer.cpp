@@ -5,23 +5,19 @@
 // fault switches for its chunk replies; after each fault a fresh operation succeeds.
 
 #include "Kz6Func.h"
+#include "KzFacadeStationTest.h"
 #include "KzHex.h"
 #include "KzResult.h"
 #include "KzStation.h"
 #include "KzStationFiles.h"
-#include "KzTcpPeer.h"
+#include "KzTempFile.h"
+#include "KzTestClock.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,6 +25,8 @@
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 using KzHex::ToHex;
+using kztest::MsSince;
+using kztest::TempFile;
 
 namespace {
 
@@ -42,6 +40,13 @@ struct Options {
     uint16_t controllerType = 0xFFFE;
     std::atomic<float>* percent = nullptr;
     std::atomic<float>* speed = nullptr;
+
+    void Apply(Kz6Func& func) const
+    {
+        func.controllerType = controllerType;
+        func.percent = percent;
+        func.speed = speed;
+    }
 };
 
 // Test names from the cases' own names.
@@ -53,13 +58,6 @@ struct CaseNameFn {
     }
 };
 constexpr CaseNameFn CaseName{};
-
-long long MsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now() - start)
-        .count();
-}
 
 // Bytes 0, 1, 2, ... that never need an escape on the wire (no 5A, 5B, A5, A6), so any chunk
 // size fits one frame.
@@ -88,28 +86,6 @@ std::string NameAt(const Bytes& bytes, size_t offset)
                        bytes.begin() + static_cast<long>(offset + 4));
 }
 
-// A file of its own under the temporary folder, removed with the object.
-class TempFile {
-public:
-    explicit TempFile(const Bytes& bytes)
-        : m_path(std::filesystem::temp_directory_path() /
-                 ("kz_firmware_" + std::to_string(::getpid()) + "_" +
-                  std::to_string(s_next++) + ".REL"))
-    {
-        std::ofstream out(m_path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
-    ~TempFile() { std::filesystem::remove(m_path); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    std::wstring Path() const { return m_path.wstring(); }
-
-private:
-    static inline int s_next = 0;
-    std::filesystem::path m_path;
-};
-
 // A firmware file: 8 bytes, the model code (u16 at 8), the version (10-17), then the image.
 Bytes FirmwareFile(uint16_t model, const std::string& version, size_t size)
 {
@@ -121,35 +97,12 @@ Bytes FirmwareFile(uint16_t model, const std::string& version, size_t size)
     return bytes;
 }
 
-class FileTransfer : public testing::Test {
+class FileTransfer : public KzFacadeStationTest<Options> {
 protected:
     void SetUp() override
     {
         config.state.controllerType = StationType;
         config.state.firmwareVersion = "V1.00.01";
-    }
-
-    KzStation& Station()
-    {
-        if (!station) {
-            station = std::make_unique<KzStation>(config);
-            station->Start();
-        }
-        return *station;
-    }
-
-    int Run(const std::function<int(Kz6Func&)>& method, const Options& options = Options())
-    {
-        KzTcpPeer peer;
-        peer.SetSecondMsForTests(options.secondMs);
-        const int connected = peer.Connect("127.0.0.1", Station().TcpPort(), 3);
-        if (connected != KzResult::Ok)
-            return connected;
-        Kz6Func func(&peer);
-        func.controllerType = options.controllerType;
-        func.percent = options.percent;
-        func.speed = options.speed;
-        return method(func);
     }
 
     int ReadHistory(Bytes& data, uint32_t capacity = HistoryBuffer,
@@ -202,9 +155,6 @@ protected:
         const auto it = state.files.find(name);
         return it != state.files.end() ? it->second : Bytes();
     }
-
-    KzStationConfig config;
-    std::unique_ptr<KzStation> station;
 };
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include "KzAdapters.h"
 #include "KzClock.h"
+#include "KzHex.h"
 #include "KzPlatformError.h"
 #include "KzProcess.h"
 #include "KzSocket.h"
+#include "KzTestClock.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,27 +29,12 @@
 
 using namespace kzplatform;
 using std::chrono::milliseconds;
+using kztest::MsSince;
 
 namespace {
 
 // Upper slack for time-out checks on a loaded or sanitized build.
 constexpr int kSlackMs = 300;
-
-long long MsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration_cast<milliseconds>(SteadyClock::now() - start).count();
-}
-
-std::string Hex(const std::vector<unsigned char>& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
-    return text;
-}
 
 Socket MakeTcp()
 {
@@ -125,7 +112,7 @@ TEST(PlatformTcp, ConnectedPairCarriesBytesBothWaysAndReportsTheEnd)
     const Result<size_t> received = pair.server.Receive(buffer.data(), buffer.size());
     ASSERT_TRUE(received.Ok());
     buffer.resize(received.value);
-    EXPECT_EQ(Hex(buffer), Hex(request));
+    EXPECT_EQ(KzHex::ToHex(buffer), KzHex::ToHex(request));
 
     // Nothing more to take: no wait, and the "would block" number rather than 0 (the end).
     EXPECT_EQ(pair.server.Receive(buffer.data(), 1).error, ErrorWouldBlock);

@@ -6,9 +6,11 @@
 
 #include "KzAdapters.h"
 #include "KzClock.h"
+#include "KzHex.h"
 #include "KzNetns.h"
 #include "KzPlatformError.h"
 #include "KzSocket.h"
+#include "KzTestClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,28 +18,11 @@
 #include <vector>
 
 using namespace kzplatform;
+using kztest::MsSince;
 
 namespace {
 
 constexpr int kSlackMs = 300;
-
-std::string Hex(const unsigned char* bytes, size_t count)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
-
-std::string Hex(const std::vector<unsigned char>& bytes) { return Hex(bytes.data(), bytes.size()); }
-
-long long MsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
-}
 
 class PrivateNet : public testing::Test {
 protected:
@@ -124,7 +109,7 @@ TEST_P(PrivateNetBroadcast, ReachesASocketBoundToAnyAddress)
     const Result<Datagram> got = receiver.ReceiveFrom(buffer, sizeof buffer);
     ASSERT_TRUE(got.Ok()) << got.error;
     EXPECT_FALSE(got.value.truncated);
-    EXPECT_EQ(Hex(buffer, got.value.length), Hex(request));
+    EXPECT_EQ(KzHex::ToHex(buffer, got.value.length), KzHex::ToHex(request));
     EXPECT_EQ(got.value.sender.address, m_address);
     EXPECT_EQ(got.value.sender.port, senderPort);
 }
@@ -160,14 +145,14 @@ TEST_F(PrivateNet, DatagramCutByTheBufferIsReportedAndConsumedWhole)
     EXPECT_EQ(cut.error, ErrorMessageSize);
     EXPECT_TRUE(cut.value.truncated);
     EXPECT_EQ(cut.value.length, sizeof buffer);
-    EXPECT_EQ(Hex(buffer, cut.value.length), Hex(longOne.data(), sizeof buffer));
+    EXPECT_EQ(KzHex::ToHex(buffer, cut.value.length), KzHex::ToHex(longOne.data(), sizeof buffer));
     EXPECT_EQ(cut.value.sender.address, m_address);
 
     // The rest of the long datagram is gone: the next one starts clean.
     ASSERT_TRUE(receiver.WaitReadable(1000).value);
     const Result<Datagram> next = receiver.ReceiveFrom(buffer, sizeof buffer);
     ASSERT_TRUE(next.Ok()) << next.error;
-    EXPECT_EQ(Hex(buffer, next.value.length), Hex(shortOne));
+    EXPECT_EQ(KzHex::ToHex(buffer, next.value.length), KzHex::ToHex(shortOne));
 
     ASSERT_TRUE(receiver.WaitReadable(1000).value);
     const Result<Datagram> empty = receiver.ReceiveFrom(buffer, sizeof buffer);

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "KzClock.h"
+#include "KzHex.h"
 #include "KzPlatformError.h"
 #include "KzSerialPort.h"
+#include "KzTestClock.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,26 +23,11 @@
 #include <unistd.h>
 
 using namespace kzplatform;
+using kztest::MsSince;
 
 namespace {
 
 constexpr int kSlackMs = 300;
-
-std::string Hex(const std::vector<unsigned char>& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
-    return text;
-}
-
-long long MsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
-}
 
 // A pseudo-terminal pair; the slave keeps the system's default (cooked) settings until the
 // port under test changes them.
@@ -134,14 +121,14 @@ TEST_P(PtyRawBytes, PassUnchangedBothWaysWithoutEcho)
     ASSERT_EQ(port.SetBaud(9600), 0);
 
     DeviceWrites(bytes);
-    EXPECT_EQ(Hex(PortReads(port, bytes.size())), Hex(bytes));
+    EXPECT_EQ(KzHex::ToHex(PortReads(port, bytes.size())), KzHex::ToHex(bytes));
 
     const Result<size_t> written = port.Write(bytes.data(), bytes.size(), 1000);
     ASSERT_TRUE(written.Ok()) << written.error;
     EXPECT_EQ(written.value, bytes.size());
     EXPECT_EQ(port.Drain(), 0);
     // An echo of the device's bytes or an added CR would show up here as extra bytes.
-    EXPECT_EQ(Hex(DeviceReads(bytes.size() + 8, 100)), Hex(bytes));
+    EXPECT_EQ(KzHex::ToHex(DeviceReads(bytes.size() + 8, 100)), KzHex::ToHex(bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,7 +239,7 @@ TEST_F(Pty, ReadTakesNoMoreThanTheCapacity)
     const Result<size_t> got = port.Read(buffer, 4, 500);
     ASSERT_TRUE(got.Ok());
     EXPECT_EQ(got.value, 4u);
-    EXPECT_EQ(Hex(PortReads(port, 2)), "0506");
+    EXPECT_EQ(KzHex::ToHex(PortReads(port, 2)), "0506");
 }
 
 TEST_F(Pty, PurgeDropsBytesNotYetRead)

@@ -6,6 +6,7 @@
 #include "KzHex.h"
 #include "KzResult.h"
 #include "KzRs232Peer.h"
+#include "KzTestClock.h"
 
 #include <cerrno>
 #include <chrono>
@@ -22,18 +23,12 @@
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
+using kztest::MsSince;
 
 namespace {
 
 constexpr int kSecondMs = 300;  // one second of the transport's time-outs in these tests
 constexpr long long kSlackMs = 250;
-
-long long MsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-}
 
 Bytes H(const char* hex) { return KzHex::FromHex(hex); }
 

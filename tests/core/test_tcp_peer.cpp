@@ -10,8 +10,10 @@
 #include "KzResult.h"
 #include "KzSocket.h"
 #include "KzStation.h"
+#include "KzStationVectorConfig.h"
 #include "KzStationVectors.h"
 #include "KzTcpPeer.h"
+#include "KzTestClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,18 +27,12 @@
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
+using kztest::MsSince;
 namespace V = KzStationVectors;
 
 namespace {
 
 constexpr long long kSlackMs = 400;
-
-long long MsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-}
 
 std::string Hex(const Bytes& bytes) { return KzHex::ToHex(bytes); }
 std::string Hex(const char* bytes, size_t size)
@@ -453,27 +449,11 @@ TEST(TcpPeer, MissingBuffersAreRefusedBeforeSending)
 
 // ---- The simulated station ----
 
-KzStationConfig VectorConfig()
-{
-    KzStationConfig config;
-    KzStationState& state = config.state;
-    state.barcode = V::StationBarcode;
-    state.controllerType = V::StationControllerType;
-    state.firmwareVersion = V::StationFirmwareVersion;
-    state.controllerByte = V::StationControllerByte;
-    state.controllerWord = V::StationControllerWord;
-    state.controllerFlag = V::StationControllerFlag;
-    state.modbusAddress = V::StationModbusAddress;
-    state.live = KzStationState::DefaultLive({2, 5});
-    state.name = std::string(V::StationName);
-    return config;
-}
-
 class TcpPeerStation : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_station = std::make_unique<KzStation>(VectorConfig());
+        m_station = std::make_unique<KzStation>(kzstationtest::VectorStationConfig());
         m_station->Start();
         ASSERT_EQ(m_peer.Connect("127.0.0.1", m_station->TcpPort(), 3), KzResult::Ok);
     }

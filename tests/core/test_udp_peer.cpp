@@ -8,7 +8,9 @@
 #include "KzNetns.h"
 #include "KzResult.h"
 #include "KzStation.h"
+#include "KzStationVectorConfig.h"
 #include "KzStationVectors.h"
+#include "KzTestClock.h"
 #include "KzUdpPeer.h"
 #include "KzUdpResponder.h"
 
@@ -21,6 +23,7 @@
 
 using namespace std::chrono_literals;
 using kztest::Bytes;
+using kztest::MsSince;
 using kztest::UdpAnswer;
 using kztest::UdpResponder;
 namespace V = KzStationVectors;
@@ -32,13 +35,6 @@ constexpr uint16_t kLocalPort = 9999;
 constexpr long long kSlackMs = 300;
 
 const Bytes kRequest = KzHex::FromHex("A5A5FE01A2035A");
-
-long long MsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-}
 
 Bytes H(const char* hex) { return KzHex::FromHex(hex); }
 
@@ -193,20 +189,7 @@ TEST_F(UdpPeerTest, SendFailureGivesTheCodeOrTheErrorNumber)
 
 TEST_F(UdpPeerTest, StationAnswersTheControllerQuery)
 {
-    KzStationConfig config;
-    config.tcp = false;
-    config.udpPorts = {kDevicePort};
-    KzStationState& state = config.state;
-    state.barcode = V::StationBarcode;
-    state.controllerType = V::StationControllerType;
-    state.firmwareVersion = V::StationFirmwareVersion;
-    state.controllerByte = V::StationControllerByte;
-    state.controllerWord = V::StationControllerWord;
-    state.controllerFlag = V::StationControllerFlag;
-    state.modbusAddress = V::StationModbusAddress;
-    state.live = KzStationState::DefaultLive({2, 5});
-    state.name = std::string(V::StationName);
-    KzStation station(config);
+    KzStation station(kzstationtest::VectorStationConfigUdp(kDevicePort));
     station.Start();
 
     const Bytes query = KzHex::FromHex(V::QueryRequest);

@@ -1,5 +1,5 @@
-// Core utilities: UTF-8 conversions, IPv4 texts, splitting, JSON loading, code mappings, BCD,
-// hexadecimal text and the pause.
+// Core utilities: UTF-8 conversions, IPv4 texts, splitting, JSON and whole-file loading, code
+// mappings, BCD, hexadecimal text and the pause.
 
 #include <gtest/gtest.h>
 
@@ -376,6 +376,38 @@ TEST_F(LoadJsonFileTest, CharactersAcrossTheFileBuffersEdges)
     boost::property_tree::wptree tree;
     ASSERT_TRUE(LoadJsonFile(path, tree));
     EXPECT_TRUE(tree.get<std::wstring>(L"v") == expected);
+}
+
+// ---- ReadWholeFile (the firmware file read by the facade and by the sensor model) ----
+
+class ReadWholeFileTest : public LoadJsonFileTest {};
+
+TEST_F(ReadWholeFileTest, ReadsEveryByteUpToTheLimit)
+{
+    const std::string bytes("\x00\xFF\x5A\xA5\r\n\x1A-end", 10);
+    const std::wstring path = Write("image.rel", bytes);
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(ReadWholeFile(path, read));
+    EXPECT_EQ(HexOf(std::string(read.begin(), read.end())), HexOf(bytes));
+
+    // A limit of exactly the file's length reads it; one byte less refuses it.
+    EXPECT_TRUE(ReadWholeFile(path, read, bytes.size()));
+    EXPECT_EQ(read.size(), bytes.size());
+    EXPECT_FALSE(ReadWholeFile(path, read, bytes.size() - 1));
+
+    std::vector<uint8_t> empty{1, 2, 3};
+    EXPECT_TRUE(ReadWholeFile(Write("empty.rel", ""), empty));
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST_F(ReadWholeFileTest, MissingFileOrFolderIsRefused)
+{
+    std::vector<uint8_t> read;
+    EXPECT_FALSE(ReadWholeFile(Utf82Unicode(m_dir) + L"/missing.rel", read));
+    EXPECT_FALSE(ReadWholeFile(L"", read));
+    EXPECT_FALSE(ReadWholeFile(Utf82Unicode(m_dir), read)) << "a folder is no file";
+    EXPECT_THROW(ReadWholeFile(std::wstring(1, wchar_t(0xD800)), read), std::runtime_error)
+        << "a path without a UTF-8 form";
 }
 
 // ---- Code mappings ----

@@ -4,21 +4,13 @@
 // extension's defaults stand for every field E does not reach.
 
 #include "Kz6Command.h"
+#include "KzFuzzCheck.h"
 #include "KzResult.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-}  // namespace
+using kzfuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

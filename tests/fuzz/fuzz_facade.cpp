@@ -6,24 +6,20 @@
 // the TCP one: it hands back at most the capacity it is given and at most 32767 bytes.
 
 #include "Kz6Func.h"
+#include "KzFuzzCheck.h"
 #include "KzPeer.h"
 #include "KzResult.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-namespace {
+using kzfuzz::Check;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 // A protocol-6 reply to the controller query (kind 7, controllerByte 0x11, controllerWord
 // 0x2233, controllerFlag 1) without data, as tests/vectors/packet_vectors.py builds it.

@@ -4,24 +4,16 @@
 // failed parse must leave the caller's out-values untouched; a kind-5 reply never sets the flag.
 
 #include "Kz3Packet.h"
+#include "KzFuzzCheck.h"
 #include "KzPeer.h"
 #include "KzResult.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-}  // namespace
+using kzfuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,21 +4,17 @@
 // characters), that a refused input leaves the output as it was, and that the model code is
 // bytes 8 and 9, little-endian.
 
+#include "KzFuzzCheck.h"
 #include "firmwarefile.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-namespace {
+using kzfuzz::Check;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 bool PlainText(const std::wstring& text)
 {

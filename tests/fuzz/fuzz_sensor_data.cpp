@@ -2,22 +2,18 @@
 // chooses the layout; the rest is the reply data or the history file. Checks that a parse
 // either succeeds with runs that match the type codes or gives 5101 with nothing kept.
 
+#include "KzFuzzCheck.h"
 #include "KzResult.h"
 #include "KzSensorDataLayout.h"
 #include "KzString.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-namespace {
+using kzfuzz::Check;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 size_t Values(const std::vector<uint16_t>& types)
 {

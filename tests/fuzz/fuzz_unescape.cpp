@@ -6,20 +6,16 @@
 // bytes and unescaping them again gives them back.
 
 #include "KzFrame.h"
+#include "KzFuzzCheck.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-namespace {
+using kzfuzz::Check;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 void CheckReescape(const uint8_t* decoded, size_t length)
 {

@@ -6,22 +6,18 @@
 // written only on success and never exceeds the capacity.
 
 #include "Kz6Packet.h"
+#include "KzFuzzCheck.h"
 #include "KzPeer.h"
 #include "KzResult.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
-namespace {
+using kzfuzz::Check;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 bool AllowedResult(int result)
 {

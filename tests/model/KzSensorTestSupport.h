@@ -1,13 +1,18 @@
 #pragma once
-// Helpers of the sensor-object tests: a sensor configured as the search page configures one
-// for a station it found (barcode, controller type, TCP to the access point's address and the
-// station's port), with short test time-outs, and small conversions.
+// Helpers of the sensor-object and worker-thread tests: a sensor configured as the search page
+// configures one for a station it found (barcode, controller type, TCP to the access point's
+// address and the station's port), with short test time-outs, small conversions, and a wait
+// that keeps the GUI thread's event loop running.
 
 #include "KzSensor.h"
 #include "KzStation.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace KzSensorTest {
@@ -50,6 +55,20 @@ inline std::vector<uint16_t> LiveTypes(const KzStationState& state)
     for (const KzStationLiveType& type : state.live)
         types.push_back(type.type);
     return types;
+}
+
+// Runs the GUI thread's event loop until done() holds (true) or the time-out passed (false).
+template <typename Done>
+bool ProcessUntil(Done done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 }  // namespace KzSensorTest

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes KzModbusVectors.h: the Modbus-RTU "write multiple registers" (0x10) requests of the
 sensor object's serial operations and the standard echoes answering them, built here from the
-Modbus-RTU frame layout alone (no code shared with the core). CRC-16/MODBUS: reflected
-polynomial 0xA001, initial value 0xFFFF, sent low byte first; checked against the published
-check value of "123456789" (0x4B37).
+Modbus-RTU frame layout alone (no code shared with the core). CRC-16/MODBUS (from the test
+vectors' own tests/vectors/kzvectors_common.py): reflected polynomial 0xA001, initial value
+0xFFFF, sent low byte first; checked against the published check value of "123456789" (0x4B37).
 
     python3 tests/model/modbus_vectors.py > tests/model/KzModbusVectors.h
     python3 tests/model/modbus_vectors.py --check tests/model/KzModbusVectors.h
@@ -11,15 +11,11 @@ check value of "123456789" (0x4B37).
 
 import struct
 import sys
+from pathlib import Path
 
-
-def crc16_modbus(data):
-    crc = 0xFFFF
-    for byte in data:
-        crc ^= byte
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "vectors"))
+from kzvectors_common import crc16_modbus, hexs, main
 
 
 def with_crc(body):
@@ -34,10 +30,6 @@ def request(start, registers):
 
 def echo(start, count, slave=0xFF):
     return with_crc(struct.pack(">BBHH", slave, 0x10, start, count))
-
-
-def hexs(data):
-    return data.hex().upper()
 
 
 # (name, operation call in the test, start register, register values)
@@ -106,17 +98,5 @@ def generate():
     return "\n".join(out) + "\n"
 
 
-def main():
-    text = generate()
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        with open(sys.argv[2], encoding="utf-8") as f:
-            if f.read() != text:
-                sys.stderr.write("%s is not what modbus_vectors.py writes\n" % sys.argv[2])
-                return 1
-        return 0
-    sys.stdout.write(text)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(generate, "modbus_vectors.py"))

@@ -5,7 +5,9 @@
 
 #include "KzResult.h"
 #include "KzSensor.h"
+#include "KzSensorTestSupport.h"
 #include "KzStation.h"
+#include "KzTempFile.h"
 #include "childform/thread.h"
 
 #include <QCoreApplication>
@@ -14,20 +16,16 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
+using KzSensorTest::ProcessUntil;
 
 namespace {
 
@@ -46,41 +44,12 @@ Bytes Image(size_t size)
     return bytes;
 }
 
-class TempFile {
+// A firmware file on disk, and its path as the upgrade page hands it to the thread.
+class TempFile : public kztest::TempFile {
 public:
-    explicit TempFile(const Bytes& bytes)
-        : m_path(std::filesystem::temp_directory_path() /
-                 ("kz_update_" + std::to_string(::getpid()) + "_" + std::to_string(s_next++) +
-                  ".REL"))
-    {
-        std::ofstream out(m_path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
-    ~TempFile() { std::filesystem::remove(m_path); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    std::wstring Path() const { return m_path.wstring(); }
-    QString QPath() const { return QString::fromStdWString(m_path.wstring()); }
-
-private:
-    static inline int s_next = 0;
-    std::filesystem::path m_path;
+    explicit TempFile(const Bytes& bytes) : kztest::TempFile(bytes, "kz_update_") {}
+    QString QPath() const { return QString::fromStdWString(Path()); }
 };
-
-// Runs the GUI thread's event loop until done() holds or the time-out passed.
-template <typename Done>
-bool ProcessUntil(Done done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 class FirmwareUpdate : public testing::Test {
 protected:

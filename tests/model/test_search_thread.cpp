@@ -9,6 +9,7 @@
 #include "KzNetns.h"
 #include "KzOnlineDevice.h"
 #include "KzSensor.h"
+#include "KzSensorTestSupport.h"
 #include "KzStation.h"
 #include "childform/thread.h"
 
@@ -22,10 +23,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
+using KzSensorTest::ProcessUntil;
+using KzSensorTest::Wide;
 
 namespace {
 
@@ -44,21 +46,6 @@ KzStationConfig StationConfig(const std::string& barcode, const std::string& ip,
     config.state.reportedPort = ReportedPort;
     return config;
 }
-
-template <typename Done>
-bool ProcessUntil(Done done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 class Search : public testing::Test {
 protected:

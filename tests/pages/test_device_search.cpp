@@ -33,11 +33,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct StationSpec {
+struct StationSetup {
     std::string barcode;
     uint16_t controllerType;
 };
-using StationSpecs = std::vector<StationSpec>;
+using StationSetups = std::vector<StationSetup>;
 
 std::string NamespaceAddress()
 {
@@ -45,13 +45,13 @@ std::string NamespaceAddress()
 }
 
 // A station that the search finds at the namespace's address and that answers TCP there.
-std::unique_ptr<KzStation> StartStation(const StationSpec& spec)
+std::unique_ptr<KzStation> StartStation(const StationSetup& setup)
 {
     KzStationConfig config;
     config.tcpAddress = NamespaceAddress();
     config.udpPorts = {5009};
-    config.state.barcode = spec.barcode;
-    config.state.controllerType = spec.controllerType;
+    config.state.barcode = setup.barcode;
+    config.state.controllerType = setup.controllerType;
     config.state.ipAddress = NamespaceAddress();
     config.state.live = KzStationState::DefaultLive({2, 5});
     auto station = std::make_unique<KzStation>(config);
@@ -141,7 +141,7 @@ void SaveShot(QWidget* widget, const QString& name)
 
 } // namespace
 
-Q_DECLARE_METATYPE(StationSpecs)
+Q_DECLARE_METATYPE(StationSetups)
 
 class TestDeviceSearch : public QObject {
     Q_OBJECT
@@ -175,17 +175,17 @@ void TestDeviceSearch::cleanup()
 
 void TestDeviceSearch::findsStationsAndConnectsTheLast_data()
 {
-    QTest::addColumn<StationSpecs>("specs");
-    QTest::newRow("one station") << StationSpecs{{"KZSIM00000000001", 0x5262}};
-    QTest::newRow("two stations") << StationSpecs{{"KZSIM00000000001", 0x5262}, {"KZSIM00000000002", 0x5062}};
+    QTest::addColumn<StationSetups>("setups");
+    QTest::newRow("one station") << StationSetups{{"KZSIM00000000001", 0x5262}};
+    QTest::newRow("two stations") << StationSetups{{"KZSIM00000000001", 0x5262}, {"KZSIM00000000002", 0x5062}};
 }
 
 void TestDeviceSearch::findsStationsAndConnectsTheLast()
 {
-    QFETCH(StationSpecs, specs);
+    QFETCH(StationSetups, setups);
     std::vector<std::unique_ptr<KzStation>> stations;
-    for (const StationSpec& spec : specs)
-        stations.push_back(StartStation(spec));
+    for (const StationSetup& setup : setups)
+        stations.push_back(StartStation(setup));
 
     Host host;
     const QPointer<Device_Search> dialog = host.open();
@@ -194,7 +194,7 @@ void TestDeviceSearch::findsStationsAndConnectsTheLast()
     QVERIFY(!Button(dialog, "ptb_refresh")->isEnabled());
     QVERIFY(!Button(dialog, "ptb_add")->isEnabled());
 
-    QTRY_COMPARE_WITH_TIMEOUT(dialog->findChild<QListWidget*>("listdevice")->count(), int(specs.size()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->findChild<QListWidget*>("listdevice")->count(), int(setups.size()), 5000);
 
     // One row per station, all connected; the sensor of the last row is the connected one.
     const QList<Row> rows = Rows(dialog);
@@ -204,8 +204,8 @@ void TestDeviceSearch::findsStationsAndConnectsTheLast()
         QCOMPARE(row.status, QString("connected"));
     }
     QStringList expected;
-    for (const StationSpec& spec : specs)
-        expected << ModelNameFromCode(spec.controllerType) + " " + QString::fromStdString(spec.barcode) + " ";
+    for (const StationSetup& setup : setups)
+        expected << ModelNameFromCode(setup.controllerType) + " " + QString::fromStdString(setup.barcode) + " ";
     std::sort(texts.begin(), texts.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(texts, expected);
@@ -230,7 +230,7 @@ void TestDeviceSearch::findsStationsAndConnectsTheLast()
     QVERIFY(!LoadingShows(dialog));
     QVERIFY(Button(dialog, "ptb_add")->isEnabled());
     QVERIFY(Button(dialog, "ptb_refresh")->isEnabled());
-    if (specs.size() == 1)
+    if (setups.size() == 1)
         SaveShot(host.window.get(), "searchpage_search_found.png");
 
     // The sensor reaches its station.
@@ -250,17 +250,17 @@ void TestDeviceSearch::findsStationsAndConnectsTheLast()
 
 void TestDeviceSearch::nothingFound_data()
 {
-    QTest::addColumn<StationSpecs>("specs");
-    QTest::newRow("nobody answers") << StationSpecs{};
-    QTest::newRow("only another model answers") << StationSpecs{{"KZSIM00000000009", 0x1234}};
+    QTest::addColumn<StationSetups>("setups");
+    QTest::newRow("nobody answers") << StationSetups{};
+    QTest::newRow("only another model answers") << StationSetups{{"KZSIM00000000009", 0x1234}};
 }
 
 void TestDeviceSearch::nothingFound()
 {
-    QFETCH(StationSpecs, specs);
+    QFETCH(StationSetups, setups);
     std::vector<std::unique_ptr<KzStation>> stations;
-    for (const StationSpec& spec : specs)
-        stations.push_back(StartStation(spec));
+    for (const StationSetup& setup : setups)
+        stations.push_back(StartStation(setup));
 
     const Device_Search::Timing timing{100ms, 3};
     Host host;
@@ -283,7 +283,7 @@ void TestDeviceSearch::nothingFound()
         QVERIFY(!Button(dialog, "ptb_add")->isEnabled());
         QCOMPARE(dialog->findChild<QListWidget*>("listdevice")->count(), 0);
         QVERIFY(m_kzSensor == nullptr);
-        if (round == 0 && specs.empty())
+        if (round == 0 && setups.empty())
             SaveShot(host.window.get(), "searchpage_search_nothing.png");
 
         // Refresh searches again from the start.

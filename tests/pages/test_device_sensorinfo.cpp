@@ -319,8 +319,12 @@ void TestDeviceSensorinfo::liveGrid()
     for (int i = 0; i < values.size(); ++i)
         names << ItemLabel(type, i);
     QCOMPARE(grid.names, names);
-    QCOMPARE(widgetSensor->height(), height);
-    QCOMPARE(widgetSensor->minimumHeight(), height);
+    // At least 40 px per row pair, and tall enough that no label is cut off.
+    QVERIFY2(widgetSensor->height() >= height, qPrintable(QString::number(widgetSensor->height())));
+    QCOMPARE(widgetSensor->minimumHeight(), widgetSensor->height());
+    widgetSensor->layout()->activate();
+    for (const QLabel* label : widgetSensor->findChildren<QLabel*>())
+        QVERIFY2(label->geometry().bottom() < widgetSensor->height(), qPrintable(label->text()));
     // The reply's address became the sensor's Modbus address; the globals hold the reply.
     QCOMPARE(m_kzSensor->m_modbusAddress, 7);
     QCOMPARE(sensorDataTypes.size(), live.size());

@@ -20,10 +20,13 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -121,7 +124,17 @@ void TestFirmwarePage::initTestCase()
         ++m_chooserCalls;
         [&]() {
             QCOMPARE(caption, QStringLiteral("Open REL Files"));
-            QCOMPARE(filter, QStringLiteral("REL Files(*REL)"));
+            QCOMPARE(filter, QStringLiteral("REL Files(*REL *rel)"));
+            // File names match case-sensitively here: both spellings of the extension pass.
+            const QStringList patterns = filter.section('(', 1).chopped(1).split(' ', Qt::SkipEmptyParts);
+            for (const QString& name : {QStringLiteral("FW.REL"), QStringLiteral("fw.rel")}) {
+                const bool matched = std::any_of(patterns.begin(), patterns.end(), [&](const QString& pattern) {
+                    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                        .match(name)
+                        .hasMatch();
+                });
+                QVERIFY2(matched, qPrintable(name));
+            }
         }();
         return m_nextFile;
     });

@@ -1,9 +1,12 @@
 #include "KzStation.h"
 
+#include "KzStationDisplay.h"
 #include "KzStationFiles.h"
 #include "KzStationPassword.h"
+#include "KzStationProgram.h"
 #include "KzStationPty.h"
 #include "KzStationWifi.h"
+#include "KzStationWifiModule.h"
 #include "KzStationLink.h"
 #include "KzStationProtocol.h"
 
@@ -124,6 +127,9 @@ KzStation::KzStation(KzStationConfig config) : m_config(std::move(config)), m_st
     KzStationFiles::AddFileCommands(m_handlers);
     KzStationPassword::AddPasswordCommands(m_handlers);
     KzStationWifi::AddWifiCommands(m_handlers);
+    KzStationDisplay::AddDisplayCommands(m_handlers);
+    KzStationProgram::AddProgramCommands(m_handlers);
+    KzStationWifiModule::AddWifiModuleCommands(m_handlers);
 }
 
 KzStation::~KzStation()
@@ -432,6 +438,20 @@ KzStation::Outcome KzStation::Process(std::vector<uint8_t> frame, bool overlong,
     request.peerPort = peerPort;
     request.localPort = localPort;
     request.frame = std::move(frame);
+
+    // A datagram for the Wi-Fi module (an AT text, or upgrade data) is answered in plain text
+    // and is not a protocol request.
+    if (transport == KzStationTransport::Udp) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::optional<std::vector<uint8_t>> plain =
+            KzStationWifiModule::AnswerAt(request.frame, m_state.wifiModule);
+        if (plain) {
+            Outcome outcome;
+            if (!plain->empty())
+                outcome.outputs.push_back(Output{std::move(*plain), std::chrono::milliseconds(0)});
+            return outcome;
+        }
+    }
 
     std::vector<uint8_t> scrambledApp;
     if (overlong)

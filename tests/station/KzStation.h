@@ -31,6 +31,9 @@
 // Serial: config.serial = true; open station.SerialPath() as the port (a pseudo-terminal).
 // UDP: config.udpPorts = {5009, 5007}; only inside a private network namespace (the socket
 // binds 0.0.0.0 with SO_REUSEADDR, so several stations in one namespace all hear a search).
+// A UDP datagram that begins with "AT+" (and, during a module firmware upgrade, every datagram
+// that is no frame) goes to the station's Wi-Fi module, which answers in plain text
+// (KzStationWifiModule.h); it is not logged as a request.
 // The destructor stops the thread promptly (Stop() does the same; both are idempotent).
 //
 // Device behaviour (protocol-6 request, in this order; a request that fails a step before

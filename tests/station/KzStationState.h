@@ -3,7 +3,10 @@
 // settings and live values, password, network settings it reports in the search record,
 // device files. Plain data; the station guards it with its mutex, command handlers change it.
 
+#include "KzStationDisplayState.h"
 #include "KzStationFileStore.h"
+#include "KzStationProgramState.h"
+#include "KzStationWifiModuleState.h"
 
 #include <array>
 #include <cstdint>
@@ -96,6 +99,16 @@ struct KzStationState {
     std::vector<uint8_t> wifiConfig = std::vector<uint8_t>(117, 0);
     int wifiCommand3Count = 0;
     int wifiCommand4Count = 0;
+
+    // The display-controller command set (KzStationDisplay.h): records written, read replies,
+    // the captured screen.
+    KzStationDisplayState display;
+
+    // The Wi-Fi module: its AT command side and its firmware (KzStationWifiModule.h).
+    KzStationWifiModuleState wifiModule;
+    // The program upload, the configuration reads and the other file commands
+    // (KzStationProgram.h).
+    KzStationProgramState program;
 
     // Realistic raw values for the given sensor types, in that order (unknown types: none).
     static std::vector<KzStationLiveType> DefaultLive(const std::vector<uint16_t>& types);

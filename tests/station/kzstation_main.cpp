@@ -3,6 +3,7 @@
 //
 //   kzstation --tcp-port 5005 --barcode KZSIM00000000042 --types 1,2,5
 //   scripts/netns-run.sh kzstation --udp-port 5009 --udp-port 5007   (search by broadcast)
+//   kzstation --password 123456 --chunk-delay-ms 30   (a keyed station, a slow firmware write)
 //
 // UDP is opened only inside a private network namespace (one other than KZ_HOST_NETNS, as
 // scripts/netns-run.sh makes), or with --allow-udp-here, so that nothing listens for
@@ -10,9 +11,11 @@
 
 #include "KzNetns.h"
 #include "KzStation.h"
+#include "KzStationFiles.h"
 
 #include <boost/program_options.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <exception>
@@ -29,6 +32,7 @@ namespace {
 
 constexpr uint16_t SearchPort = 5009;
 constexpr int ExitUsage = 2;
+constexpr int MaxChunkDelayMs = 2000;  // below the client's wait for one chunk's answer
 
 std::vector<uint16_t> ParseTypes(const std::string& text)
 {
@@ -55,6 +59,7 @@ int main(int argc, char** argv)
     std::vector<uint16_t> udpPorts;
     KzStationConfig config;
     int modbusAddress = 1;
+    int chunkDelayMs = 0;
 
     po::options_description options("kzstation: a simulated sensor station");
     options.add_options()("help,h", "show this help")(
@@ -77,7 +82,13 @@ int main(int argc, char** argv)
         "ip", po::value(&config.state.ipAddress),
         "IPv4 address reported by the search (default: the TCP address)")(
         "reported-port", po::value(&config.state.reportedPort),
-        "TCP port reported by the search (default: the listener's)");
+        "TCP port reported by the search (default: the listener's)")(
+        "firmware-version",
+        po::value(&config.state.firmwareVersion)->default_value(config.state.firmwareVersion),
+        "firmware version reported by the station (at most 8 bytes)")(
+        "chunk-delay-ms", po::value(&chunkDelayMs)->default_value(0),
+        "answer every chunk of a file write this many milliseconds late (0-2000), so that a "
+        "firmware transfer can be watched");
 
     po::variables_map values;
     try {
@@ -91,12 +102,16 @@ int main(int argc, char** argv)
         config.state.live = KzStationState::DefaultLive(ParseTypes(types));
         if (modbusAddress < 0 || modbusAddress > 255)
             throw std::out_of_range("modbus-address");
+        if (chunkDelayMs < 0 || chunkDelayMs > MaxChunkDelayMs)
+            throw std::out_of_range("chunk-delay-ms");
         config.state.modbusAddress = static_cast<uint8_t>(modbusAddress);
         if (values.count("name") != 0)
             config.state.name = values["name"].as<std::string>();
         config.state.requireDigest = values.count("require-digest") != 0;
         if (config.state.barcode.size() > 16 || config.state.password.size() > 32)
             throw std::length_error("barcode longer than 16 or password longer than 32 bytes");
+        if (config.state.firmwareVersion.size() > 8)
+            throw std::length_error("firmware version longer than 8 bytes");
     } catch (const std::exception& error) {
         std::cerr << "kzstation: " << error.what() << "\n" << options << "\n";
         return ExitUsage;
@@ -122,6 +137,9 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     KzStation station(config);
+    if (chunkDelayMs > 0)
+        station.AddFault(KzStationFault::Delay(std::chrono::milliseconds(chunkDelayMs))
+                             .On(KzStationFiles::GroupFile, KzStationFiles::CodeWriteChunk));
     try {
         station.Start();
     } catch (const std::exception& error) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes KzStationVectors.h: request frames and the exact reply frames the simulated station
 must send for them, built here from the protocol's byte layout alone (no code shared with the
-station or the core).
+station or the core; the checksums, the frame and the command line come from the test vectors'
+own tests/vectors/kzvectors_common.py).
 
     python3 tests/station/station_vectors.py > tests/station/KzStationVectors.h
     python3 tests/station/station_vectors.py --check tests/station/KzStationVectors.h
@@ -12,6 +13,11 @@ test_station.cpp configures its station from those constants.
 
 import struct
 import sys
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "vectors"))
+from kzvectors_common import crc16_arc, frame, hexs, main, xor_sum
 
 # ---- The station the vectors describe ----
 BARCODE = b"KZSIM00000000042"
@@ -33,34 +39,10 @@ DEVICE_PARAM = 100
 ANY = 0xFFFE
 
 
-def crc16_arc(data):
-    crc = 0
-    for byte in data:
-        crc ^= byte
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
-
-
-def xor_of(data):
-    value = 0
-    for byte in data:
-        value ^= byte
-    return value
-
-
-def frame(body):
-    escaped = bytearray()
-    table = {0x5A: b"\x5b\x02", 0x5B: b"\x5b\x01", 0xA5: b"\xa6\x02", 0xA6: b"\xa6\x01"}
-    for byte in body:
-        escaped += table.get(byte, bytes([byte]))
-    return b"\xa5" * 8 + bytes(escaped) + b"\x5a"
-
-
 def p3_request(command, sub, sequence):
     data = bytes([command, sub, 0, 0])
     head = struct.pack("<HHBBBBHHH", ANY, 0x8000, 0, 0, 0xFE, 1, sequence, len(data), crc16_arc(data))
-    head += bytes([xor_of(head)])
+    head += bytes([xor_sum(head)])
     return frame(head + data)
 
 
@@ -71,7 +53,7 @@ def p6_header(dst, cbyte, cword, cflag, barcode, sequence, mode, proof, app):
     head += struct.pack("<HHBB", sequence, 255, mode, 0)
     head += proof
     head += struct.pack("<HHB", len(app), crc16_arc(app), 0)
-    head += bytes([xor_of(head)])
+    head += bytes([xor_sum(head)])
     return head
 
 
@@ -91,14 +73,14 @@ def p6_reply(dst, group, code, data, sequence, barcode=None, status=0, kind=7):
     head = p6_header(dst, CONTROLLER_BYTE, CONTROLLER_WORD, CONTROLLER_FLAG, barcode, sequence, 150,
                      bytes(6), app)
     head = head[:4] + bytes([kind]) + head[5:-1]
-    head += bytes([xor_of(head)])
+    head += bytes([xor_sum(head)])
     return frame(head + app), app
 
 
 def p3_reply_kind5(sequence, app):
     head = struct.pack("<HHBBHHHH", ANY, 0x8000, 5, CONTROLLER_BYTE, CONTROLLER_WORD, sequence, len(app),
                        crc16_arc(app))
-    head += bytes([xor_of(head)])
+    head += bytes([xor_sum(head)])
     return frame(head + app)
 
 
@@ -143,10 +125,6 @@ def search_record():
     for i in range(64, 144):
         extension[i] = i  # the station's pattern: each byte carries its extension offset
     return bytes(part1 + part2 + extension)
-
-
-def hexs(data):
-    return data.hex().upper()
 
 
 def generate():
@@ -208,18 +186,5 @@ def generate():
     return "\n".join(out) + "\n"
 
 
-def main():
-    text = generate()
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        with open(sys.argv[2], encoding="utf-8") as handle:
-            if handle.read() != text:
-                print("%s is not what station_vectors.py writes; regenerate it" % sys.argv[2])
-                return 1
-        print("1 passed, 0 failed")
-        return 0
-    sys.stdout.write(text)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(generate, "station_vectors.py"))

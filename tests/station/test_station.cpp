@@ -5,6 +5,7 @@
 #include "KzHex.h"
 #include "KzStation.h"
 #include "KzStationTestPeer.h"
+#include "KzStationVectorConfig.h"
 #include "KzStationVectors.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 using namespace std::chrono_literals;
 using kzstationtest::Bytes;
 using kzstationtest::TcpClient;
+using kzstationtest::VectorStationConfig;
 namespace V = KzStationVectors;
 
 namespace {
@@ -25,22 +27,6 @@ namespace {
 constexpr auto ReplyWait = 2000ms;  // a reply the station sends at once
 constexpr auto QuietWait = 100ms;   // how long "no reply" is watched for after the log shows
                                     // the request (the station logs before it sends)
-
-KzStationConfig VectorConfig()
-{
-    KzStationConfig config;
-    KzStationState& state = config.state;
-    state.barcode = V::StationBarcode;
-    state.controllerType = V::StationControllerType;
-    state.firmwareVersion = V::StationFirmwareVersion;
-    state.controllerByte = V::StationControllerByte;
-    state.controllerWord = V::StationControllerWord;
-    state.controllerFlag = V::StationControllerFlag;
-    state.modbusAddress = V::StationModbusAddress;
-    state.live = KzStationState::DefaultLive({2, 5});
-    state.name = std::string(V::StationName);
-    return config;
-}
 
 std::string Hex(const Bytes& bytes)
 {
@@ -54,7 +40,7 @@ Bytes FromHex(const char* hex)
 
 class StationTest : public ::testing::Test {
 protected:
-    void StartStation(const KzStationConfig& config = VectorConfig())
+    void StartStation(const KzStationConfig& config = VectorStationConfig())
     {
         station = std::make_unique<KzStation>(config);
         station->Start();
@@ -172,7 +158,7 @@ class StationKeys : public StationTest, public ::testing::WithParamInterface<Key
 TEST_P(StationKeys, ChecksTheKeyAndAnswersInTheRequestsMode)
 {
     const KeyCase& c = GetParam();
-    KzStationConfig config = VectorConfig();
+    KzStationConfig config = VectorStationConfig();
     config.state.password = c.devicePassword;
     config.state.requireDigest = c.requireDigest;
     StartStation(config);
@@ -531,7 +517,7 @@ class StationSearch : public StationTest, public ::testing::WithParamInterface<S
 TEST_P(StationSearch, ShapesTheRecord)
 {
     const SearchCase& c = GetParam();
-    KzStationConfig config = VectorConfig();
+    KzStationConfig config = VectorStationConfig();
     config.state.search.blockSelector = c.selector;
     config.state.search.secondBlock = c.secondBlock;
     config.state.search.extensionLength = c.extension;
@@ -561,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StationSearch, NoNameIsSentAsFF)
 {
-    KzStationConfig config = VectorConfig();
+    KzStationConfig config = VectorStationConfig();
     config.state.name.reset();
     StartStation(config);
     const auto reply = Plain(Exchange(FromHex(V::SearchRequest)));
@@ -574,7 +560,7 @@ TEST_F(StationSearch, NoNameIsSentAsFF)
 
 TEST(StationLifecycle, StopsPromptlyWithPendingWork)
 {
-    KzStation station(VectorConfig());
+    KzStation station(VectorStationConfig());
     station.Start();
     TcpClient idle("127.0.0.1", station.TcpPort());
     TcpClient waiting("127.0.0.1", station.TcpPort());
@@ -595,9 +581,9 @@ TEST(StationLifecycle, StopsPromptlyWithPendingWork)
 
 TEST(StationLifecycle, StartFailureIsReported)
 {
-    KzStation first(VectorConfig());
+    KzStation first(VectorStationConfig());
     first.Start();
-    KzStationConfig config = VectorConfig();
+    KzStationConfig config = VectorStationConfig();
     config.tcpPort = first.TcpPort();
     config.tcpAddress = "127.0.0.1";
     KzStation second(config);

@@ -7,6 +7,7 @@
 #include "KzNetns.h"
 #include "KzStation.h"
 #include "KzStationTestPeer.h"
+#include "KzStationVectorConfig.h"
 #include "KzStationVectors.h"
 
 #include <gtest/gtest.h>
@@ -34,17 +35,10 @@ constexpr const char* OtherBarcode = "KZSIM00000000043";
 
 KzStationConfig StationConfig(const std::string& barcode, const std::string& name)
 {
-    KzStationConfig config;
+    KzStationConfig config = kzstationtest::VectorStationConfig();
     config.udpPorts = {DevicePort};
     KzStationState& state = config.state;
     state.barcode = barcode;
-    state.controllerType = V::StationControllerType;
-    state.firmwareVersion = V::StationFirmwareVersion;
-    state.controllerByte = V::StationControllerByte;
-    state.controllerWord = V::StationControllerWord;
-    state.controllerFlag = V::StationControllerFlag;
-    state.modbusAddress = V::StationModbusAddress;
-    state.live = KzStationState::DefaultLive({2, 5});
     state.name = name;
     state.ipAddress = V::SearchIp;
     state.subnetMask = V::SearchMask;

@@ -7,17 +7,21 @@ Standard library only. Writes tests/vectors/KzVectors.h (committed), which the C
     gen_vectors.py --out FILE      write FILE instead
     gen_vectors.py --check FILE    exit 1 when FILE differs from what this script generates
 
-The checksums come from a generic parametrised CRC (width, polynomial, initial value,
-reflection, final XOR) computed MSB-first; it is checked against the published check values
-and against zlib before anything is written. The digests come from hashlib.
+The CRC-32 comes from a generic parametrised CRC (width, polynomial, initial value,
+reflection, final XOR) computed MSB-first, checked against the published check values and
+against zlib before anything is written. The CRC-16 forms come from kzvectors_common.py beside
+this script (with the frame and the command line) and must agree with that generic model. The
+digests come from hashlib.
 """
 
-import argparse
 import hashlib
 import random
 import sys
 import zlib
 from pathlib import Path
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from kzvectors_common import crc16_arc, crc16_modbus, escape, frame, hexs, main, xor_sum
 
 # ---------------------------------------------------------------------------------------------
 # Checksums
@@ -47,30 +51,19 @@ def crc(data, width, poly, init, refin, refout, xorout):
     return reg ^ xorout
 
 
-def crc16_arc(data):
-    return crc(data, 16, 0x8005, 0x0000, True, True, 0x0000)
-
-
-def crc16_modbus(data):
-    return crc(data, 16, 0x8005, 0xFFFF, True, True, 0x0000)
-
-
 def crc32_plain(data):
     """Reflected CRC-32 (ISO-HDLC polynomial) with initial value 0 and no final XOR."""
     return crc(data, 32, 0x04C11DB7, 0x00000000, True, True, 0x00000000)
-
-
-def xor_sum(data):
-    out = 0
-    for b in data:
-        out ^= b
-    return out
 
 
 def self_check():
     check = b"123456789"
     assert crc16_arc(check) == 0xBB3D
     assert crc16_modbus(check) == 0x4B37
+    # The shared bit-by-bit CRC-16 forms agree with the generic model.
+    for sample in (b"", check, bytes(range(256)), b"\x5A" * 33):
+        assert crc16_arc(sample) == crc(sample, 16, 0x8005, 0x0000, True, True, 0x0000)
+        assert crc16_modbus(sample) == crc(sample, 16, 0x8005, 0xFFFF, True, True, 0x0000)
     # The generic model with the usual CRC-32 parameters must agree with zlib.
     for sample in (b"", check, bytes(range(256)), b"\x00" * 17):
         assert crc(sample, 32, 0x04C11DB7, 0xFFFFFFFF, True, True, 0xFFFFFFFF) == zlib.crc32(sample)
@@ -80,19 +73,8 @@ def self_check():
 # ---------------------------------------------------------------------------------------------
 # Frame and escapes
 
-ESCAPES = {0x5A: b"\x5B\x02", 0x5B: b"\x5B\x01", 0xA5: b"\xA6\x02", 0xA6: b"\xA6\x01"}
-
-
-def escape(body):
-    return b"".join(ESCAPES.get(b, bytes([b])) for b in body)
-
-
 def escape_with_xor(body):
     return escape(body + bytes([xor_sum(body)]))
-
-
-def frame(body):
-    return b"\xA5" * 8 + escape(body) + b"\x5A"
 
 
 def frame_with_xor(body):
@@ -133,10 +115,6 @@ def unframe(data):
 
 # ---------------------------------------------------------------------------------------------
 # Rows
-
-
-def hexs(data):
-    return data.hex().upper()
 
 
 def row_name(prefix, data, used):
@@ -305,23 +283,10 @@ def render():
     return "\n".join(out) + "\n"
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--out", type=Path, default=Path(__file__).with_name("KzVectors.h"))
-    parser.add_argument("--check", type=Path)
-    args = parser.parse_args()
-
+def generate():
     self_check()
-    text = render()
-    if args.check:
-        if args.check.read_text() != text:
-            print(f"{args.check} is not what gen_vectors.py generates; run it again", file=sys.stderr)
-            return 1
-        print(f"{args.check} is up to date")
-        return 0
-    args.out.write_text(text)
-    return 0
+    return render()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(generate, "gen_vectors.py", Path(__file__).with_name("KzVectors.h")))

@@ -10,14 +10,17 @@ tests/core/test_command.cpp include.
     packet_vectors.py --check FILE    exit 1 when FILE differs from what this script generates
 
 The scrambler tables are re-derived from the rule the core documents beside them (an
-xorshift32 byte sequence per table, seeds "KZKS" and "KZKM"); SHA-256 comes from hashlib.
+xorshift32 byte sequence per table, seeds "KZKS" and "KZKM"); SHA-256 comes from hashlib, the
+CRC, the frame and the command line from kzvectors_common.py beside this script.
 """
 
-import argparse
 import hashlib
 import struct
 import sys
 from pathlib import Path
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from kzvectors_common import crc16_arc, frame, hexs, main, u16, xor_sum
 
 # ---------------------------------------------------------------------------------------------
 # Protocol constants
@@ -42,29 +45,6 @@ ANY = 0xFFFE
 GROUP_GENERAL = 0xA0
 
 
-def crc16_arc(data):
-    crc = 0
-    for byte in data:
-        crc ^= byte
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
-
-
-def xor_of(data):
-    value = 0
-    for byte in data:
-        value ^= byte
-    return value
-
-
-ESCAPES = {0x5A: b"\x5b\x02", 0x5B: b"\x5b\x01", 0xA5: b"\xa6\x02", 0xA6: b"\xa6\x01"}
-
-
-def frame(body):
-    return b"\xa5" * 8 + b"".join(ESCAPES.get(b, bytes([b])) for b in body) + b"\x5a"
-
-
 def scramble(key_index, data):
     return bytes(b ^ KEYSTREAM[key_index + i % WINDOW] for i, b in enumerate(data))
 
@@ -83,10 +63,6 @@ def key32(text):
     return raw + bytes(32 - len(raw))
 
 
-def u16(v):
-    return struct.pack("<H", v & 0xFFFF)
-
-
 # ---------------------------------------------------------------------------------------------
 # Protocol 6
 
@@ -98,7 +74,7 @@ def header6(dst, cb, cw, cf, barcode, seq, mode, key_index, proof, app_len, crc,
         head += barcode.ljust(16, b"\x00")[:16]
     head += u16(seq) + u16(255) + bytes([mode, key_index]) + proof
     head += u16(app_len) + u16(crc) + bytes([flag])
-    return head + bytes([xor_of(head)])
+    return head + bytes([xor_sum(head)])
 
 
 def request6(group, code, data, seq, dst=ANY, cb=1, cw=ANY, cf=1, barcode=None, mode=150,
@@ -148,7 +124,7 @@ def header_length(mode, barcode):
 def request3(command, sub, seq):
     data = bytes([command, sub, 0, 0])
     head = u16(ANY) + u16(0x8000) + bytes([0, 0, 0xFE, 0x01]) + u16(seq) + u16(4) + u16(crc16_arc(data))
-    head += bytes([xor_of(head)])
+    head += bytes([xor_sum(head)])
     return frame(head + data)
 
 
@@ -156,7 +132,7 @@ def reply3_body(cb, cw, seq, app, kind=5):
     """A protocol-3 reply header (kind 5) followed by the reply application data."""
     head = u16(ANY) + u16(0x8000) + bytes([kind, cb]) + u16(cw) + u16(seq) + u16(len(app))
     head += u16(crc16_arc(app))
-    head += bytes([xor_of(head)])
+    head += bytes([xor_sum(head)])
     return head + app
 
 
@@ -271,10 +247,6 @@ def parse_expectation(data):
 # Rows
 
 
-def hexs(data):
-    return data.hex().upper()
-
-
 KEY_SIX = key32("123456")
 KEY_FULL = key32("0123456789abcdefghijklmnopqrstuv")
 BARCODE = b"KZSIM00000000042"
@@ -358,7 +330,7 @@ def unpack_rows():
     add("length_field_past_body", frame(reply6_body(ok, length_delta=1)), 5203)
     # A mode-3 request answered with a 28-byte header: bytes 28-53 are read as header fields.
     long_plain = reply6_body(reply_app(0xA7, 0x82, 0, bytes(64)))
-    assert xor_of(long_plain[:53]) != long_plain[53]
+    assert xor_sum(long_plain[:53]) != long_plain[53]
     add("digest_request_plain_reply", frame(long_plain), 5200, mode=3)
     # 5200, 5201
     add("wrong_xor", frame(reply6_body(ok, wrong_xor=True)), 5200)
@@ -625,7 +597,7 @@ def self_check():
     # CRC-16/ARC check value and the XOR property of a finished header.
     assert crc16_arc(b"123456789") == 0xBB3D
     head = header6(ANY, 1, ANY, 1, None, 2, 150, 0, bytes(6), 5, 0, 0)
-    assert len(head) == 28 and xor_of(head) == 0
+    assert len(head) == 28 and xor_sum(head) == 0
     assert len(header6(ANY, 1, ANY, 1, BARCODE, 2, 3, 0, bytes(32), 5, 0, 0)) == 70
     # Scrambling twice restores; byte 112 uses the keystream byte of byte 0.
     sample = bytes(range(200))
@@ -633,23 +605,10 @@ def self_check():
     assert scramble(0, bytes(113))[112] == KEYSTREAM[0]
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--out", type=Path, default=Path(__file__).with_name("KzPacketVectors.h"))
-    parser.add_argument("--check", type=Path)
-    args = parser.parse_args()
-
+def generate():
     self_check()
-    text = render()
-    if args.check:
-        if args.check.read_text() != text:
-            print(f"{args.check} is not what packet_vectors.py generates; run it again", file=sys.stderr)
-            return 1
-        print(f"{args.check} is up to date")
-        return 0
-    args.out.write_text(text)
-    return 0
+    return render()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(generate, "packet_vectors.py", Path(__file__).with_name("KzPacketVectors.h")))

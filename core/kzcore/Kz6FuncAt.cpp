@@ -1,0 +1,140 @@
+// The Wi-Fi module's AT command set through the facade: single commands and the station,
+// access-point and firmware sequences. These methods use only the facade's transport: no
+// controller query, no protocol fields, key or barcode. A sequence stops at the first step
+// that does not give 0 and returns that step's result.
+
+#include "Kz6Func.h"
+
+#include "Kz6Command.h"
+#include "KzResult.h"
+
+#include <string>
+
+namespace {
+
+// The AT settings of the facade handed to its command.
+void SetUpAt(const Kz6Func& func, Kz6Command& command)
+{
+    command.atPauseMs = func.atPauseMs;
+    if (!func.defaultApPassword.empty())
+        command.defaultApPassword = func.defaultApPassword;
+}
+
+// The mode the module is switched to after a station or access-point setup: it keeps the
+// role it already had, so a module in the opposite single mode goes to both.
+int ModeAfterSetup(int modeRead, int oppositeMode)
+{
+    return modeRead == oppositeMode ? Kz6Command::AtModeBoth : modeRead;
+}
+
+// The module's mode by the parameter query; the other values are read into locals.
+int ReadMode(Kz6Command& command, int* mode)
+{
+    std::wstring apText1, apText2, apText3, staText1, staText2, staText3;
+    int apNumber1 = 0, apNumber2 = 0, apNumber3 = 0, staNumber = 0;
+    return command.AtCheckPar(mode, &apText1, &apText2, &apNumber1, &apNumber2, &apText3,
+                              &apNumber3, &staText1, &staText2, &staText3, &staNumber);
+}
+
+}  // namespace
+
+int Kz6Func::WifiStationSetup(std::wstring ssid, std::wstring networkPassword, uint8_t staticIp,
+                              std::wstring ip, std::wstring mask, std::wstring gateway)
+{
+    Kz6Command command(peer, DefaultCommandTimeout);
+    SetUpAt(*this, command);
+    int result = command.AtSetSta(ssid, networkPassword);
+    if (result != KzResult::Ok)
+        return result;
+    result = command.AtSetDhcp(staticIp, ip, mask, gateway);
+    if (result != KzResult::Ok)
+        return result;
+    int mode = 0;
+    result = ReadMode(command, &mode);
+    if (result != KzResult::Ok)
+        return result;
+    result = command.AtSetMode(ModeAfterSetup(mode, Kz6Command::AtModeAp));
+    if (result != KzResult::Ok)
+        return result;
+    return command.AtReset();
+}
+
+int Kz6Func::WifiApSetup(std::wstring ssid, std::wstring networkPassword, int security,
+                         int channel, std::wstring ip)
+{
+    Kz6Command command(peer, DefaultCommandTimeout);
+    SetUpAt(*this, command);
+    int result = command.AtSetAp(ssid, security, networkPassword, channel);
+    if (result != KzResult::Ok)
+        return result;
+    result = command.AtSetApIp(ip);
+    if (result != KzResult::Ok)
+        return result;
+    int mode = 0;
+    result = ReadMode(command, &mode);
+    if (result != KzResult::Ok)
+        return result;
+    result = command.AtSetMode(ModeAfterSetup(mode, Kz6Command::AtModeStation));
+    if (result != KzResult::Ok)
+        return result;
+    return command.AtReset();
+}
+
+int Kz6Func::WifiUpgrade(const char* data, int size, uint32_t chunkSize)
+{
+    Kz6Command command(peer, DefaultCommandTimeout);
+    SetUpAt(*this, command);
+    int result = command.AtUpgrade(size);
+    if (result != KzResult::Ok)
+        return result;
+    result = command.AtUpgradeData(data, size, chunkSize);
+    if (result != KzResult::Ok)
+        return result;
+    return command.AtEnUpgrade();
+}
+
+int Kz6Func::WifiSetSocket(int port)
+{
+    Kz6Command command(peer, DefaultCommandTimeout);
+    SetUpAt(*this, command);
+    return command.AtSetSocket(port);
+}
+
+int Kz6Func::WifiRestore()
+{
+    Kz6Command command(peer, DefaultCommandTimeout);
+    SetUpAt(*this, command);
+    return command.AtRestore();
+}
+
+int Kz6Func::WifiReset()
+{
+    Kz6Command command(peer, DefaultCommandTimeout);
+    SetUpAt(*this, command);
+    return command.AtReset();
+}
+
+int Kz6Func::WifiCheckPar(int* mode, std::wstring* apText1, std::wstring* apText2, int* apNumber1,
+                          int* apNumber2, std::wstring* apText3, int* apNumber3,
+                          std::wstring* staText1, std::wstring* staText2, std::wstring* staText3,
+                          int* staNumber)
+{
+    Kz6Command command(peer, DefaultCommandTimeout);
+    SetUpAt(*this, command);
+    return command.AtCheckPar(mode, apText1, apText2, apNumber1, apNumber2, apText3, apNumber3,
+                              staText1, staText2, staText3, staNumber);
+}
+
+int Kz6Func::WifiCheckVer(std::wstring* verText1, std::wstring* verText2, std::wstring* verText3)
+{
+    Kz6Command command(peer, DefaultCommandTimeout);
+    SetUpAt(*this, command);
+    return command.AtCheckVer(verText1, verText2, verText3);
+}
+
+int Kz6Func::SearchWifiModules(KzBroadcastPeer* broadcast, std::vector<KZ6_WIFIMODULE>* modules,
+                               int window)
+{
+    Kz6Command command(peer, DefaultCommandTimeout);
+    return command.AtSearchModules(broadcast, modules, window);
+}
