@@ -507,6 +507,10 @@ being upgraded?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Cloud firmware</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Connections settings</source>
         <translation type="unfinished"></translation>
     </message>
