@@ -13,10 +13,11 @@ string at N and pad a shorter one with zeros, which is the rule of the image's t
 Texts are UTF-8; the port is its decimal text.
 """
 
-import argparse
 import struct
 import sys
 from pathlib import Path
+
+from kzvectors_common import main
 
 # Everything up to the checksum, in offset order:
 #   "G000", length, gprsmode, servermode, 0, heartbeat, serverip[16], domainname[128],
@@ -146,24 +147,10 @@ def render():
     return "\n".join(out) + "\n"
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--out", type=Path, default=Path(__file__).with_name("KzGprsVectors.h"))
-    parser.add_argument("--check", type=Path)
-    args = parser.parse_args()
-
+def generate():
     self_check()
-    text = render()
-    if args.check:
-        if args.check.read_text() != text:
-            print(f"{args.check} is not what gprs_vectors.py generates; run it again",
-                  file=sys.stderr)
-            return 1
-        print(f"{args.check} is up to date")
-        return 0
-    args.out.write_text(text)
-    return 0
+    return render()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(generate, "gprs_vectors.py", Path(__file__).with_name("KzGprsVectors.h")))
