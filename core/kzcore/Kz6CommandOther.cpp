@@ -91,10 +91,9 @@ int Kz6Command::QueryControllerInfo(KZ6_SEARCHDEVICE* controller)
                                              data.data(), ControllerInfoReplyBytes, &dataLength);
     if (decoded != KzResult::Ok)
         return decoded;
-    // The record's own result (5101 for a short one) is not passed on: the fields that
-    // arrived are filled, the others keep their defaults.
-    ParseControllerInfo(data.data(), dataLength, controller);
-    return KzResult::Ok;
+    // A record cut short gives 5101, as the protocol-6 read does; the fields that arrived are
+    // filled either way, the others keep their defaults.
+    return ParseControllerInfo(data.data(), dataLength, controller);
 }
 
 int Kz6Command::FileCommand0()

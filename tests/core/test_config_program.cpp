@@ -952,9 +952,14 @@ TEST_F(DeviceFiles, QueryControllerInfoByProtocol3)
     EXPECT_EQ(log[0].group, 0xA2);
     EXPECT_EQ(log[0].code, 43);
 
-    // A record cut short still gives 0; a silent controller the transport's code.
-    Station().ModifyState([](KzStationState& s) { s.search.extensionBytesSent = 10; });
-    EXPECT_EQ(Run([&](Kz6Func& f) { return f.QueryControllerInfo(&record); }), KzResult::Ok);
+    // A record cut short gives 5101 with the fields that arrived; a silent controller the
+    // transport's code.
+    Station().ModifyState([](KzStationState& s) {
+        s.search.extensionBytesSent = 10;
+        s.barcode = "KZSIM00000000078";
+    });
+    EXPECT_EQ(Run([&](Kz6Func& f) { return f.QueryControllerInfo(&record); }), KzResult::RecordTooShort);
+    EXPECT_EQ(std::string(record.barcode.data(), 16), "KZSIM00000000078");
     Station().AddFault(KzStationFault::Silence().OnProtocol3());
     Options options;
     options.secondMs = 20;
