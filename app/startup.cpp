@@ -86,7 +86,7 @@ int ApplyCommandLine(const QStringList& arguments, QString* message)
     parser.setApplicationDescription(QStringLiteral("Configures networked environmental sensor stations."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption allSettings(QStringLiteral("all-settings"),
-        QStringLiteral("Also show the advanced settings (protocol, correction, Wi-Fi)."));
+        QStringLiteral("Also show the advanced settings (protocol, correction, Wi-Fi, cloud firmware)."));
     parser.addOption(allSettings);
     const QCommandLineOption firmwareServer(QStringLiteral("firmware-server"),
         QStringLiteral("The firmware server, as https://host[:port] (default: %1).").arg(FirmwareServerOrigin()),
@@ -96,7 +96,7 @@ int ApplyCommandLine(const QStringList& arguments, QString* message)
         *message = parser.errorText() + QLatin1Char('\n') + parser.helpText();
         return 2;
     }
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         *message = parser.helpText();
         return 0;
     }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds the project with CMake and Ninja.
 #
-#   scripts/build.sh [--sanitize | --tsan] [--target <name>] [--dir <build directory>]
+#   scripts/build.sh [--tests | --sanitize | --tsan] [--target <name>] [--dir <build directory>]
 #
-# Plain builds go to build/, sanitizer builds to build-asan/ or build-tsan/ (--dir chooses another).
+# The program's build (optimised, with debug information) goes to build/. The test builds are
+# made for a short build rather than speed: --tests builds without optimisation in build-test/,
+# --sanitize and --tsan with AddressSanitizer and UndefinedBehaviorSanitizer or ThreadSanitizer in
+# build-asan/ or build-tsan/. --dir chooses another directory.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -13,7 +16,8 @@ targets=()
 chosen_dir=
 while [ $# -gt 0 ]; do
   case "$1" in
-    --sanitize) dir="$top/build-asan"; flags+=(-DKZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1") ;;
+    --tests)    dir="$top/build-test"; flags+=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0") ;;
+    --sanitize) dir="$top/build-asan"; flags+=(-DKZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1") ;;
     --tsan)     dir="$top/build-tsan"; flags+=(-DKZ_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1") ;;
     --target)   shift; targets+=(--target "$1") ;;
     --dir)      shift; chosen_dir="$1" ;;

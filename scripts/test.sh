@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds it and runs every test.
 #
-#   scripts/test.sh               plain build in build/
+#   scripts/test.sh               build without optimisation in build-test/
 #   scripts/test.sh --sanitize    AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
 #   scripts/test.sh --tsan        ThreadSanitizer build in build-tsan/, threaded tests only
 #
@@ -22,7 +22,7 @@ esac
 
 jobs=$(nproc 2>/dev/null || echo 2)
 case "$mode" in
-  plain) "$top/scripts/build.sh"; dir="$top/build"; select=() ;;
+  plain) "$top/scripts/build.sh" --tests; dir="$top/build-test"; select=() ;;
   asan)  "$top/scripts/build.sh" --sanitize; dir="$top/build-asan"; select=() ;;
   tsan)  "$top/scripts/build.sh" --tsan; dir="$top/build-tsan"; select=(-L threads) ;;
 esac
