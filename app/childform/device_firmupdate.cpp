@@ -5,6 +5,7 @@
 #include "firmwarefile.h"
 #include "firmwarerecord.h"
 #include "loadingdialog.h"
+#include "firmwareupdatestart.h"
 #include "thread.h"
 #include "toast.h"
 
@@ -289,22 +290,11 @@ void Device_Firmupdate::updateFirmware()
 
     m_opindex = StateUpgrading;
     showOpindex(m_opindex);
-    if (m_loadingDialog == nullptr) {
-        m_loadingDialog = new LoadingDialog(this);
-        m_loadingDialog->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 40%);"));
-        m_loadingDialog->setGeometry(rect());
-        m_loadingDialog->show();
-    }
+    if (m_loadingDialog == nullptr)
+        m_loadingDialog = LoadingDialog::showOver(this, rect());
 
     m_transferSensor = sensor;
-    auto* thread = new Threadupdatefireware(sensor.get(), m_firmwarePath, m_fileModelCode);
-    connect(thread, &Threadupdatefireware::resultReady, this, &Device_Firmupdate::threadResults);
-    // The thread's own hold ends on the GUI thread once the thread has finished (or with the
-    // thread object).
-    connect(thread, &QThread::finished, thread, [sensor]() mutable { sensor.reset(); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    m_thread = thread;
-    thread->start();
+    m_thread = StartFirmwareUpdate(sensor, m_firmwarePath, m_fileModelCode, this, &Device_Firmupdate::threadResults);
     m_timer->start(kProgressIntervalMs);
 }
 

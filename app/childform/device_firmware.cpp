@@ -8,6 +8,7 @@
 #include "firmwarelist.h"
 #include "httpclient.h"
 #include "loadingdialog.h"
+#include "firmwareupdatestart.h"
 #include "thread.h"
 #include "toast.h"
 
@@ -325,20 +326,11 @@ void Device_Firmware::loadCloundFirmware(int index)
     m_firmwareVersion = QString::fromStdWString(fields[L"version"]);
     m_firmwareTime = QString::fromStdWString(modifyTime);
 
-    if (m_loadingDialog == nullptr) {
-        m_loadingDialog = new LoadingDialog(this);
-        m_loadingDialog->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 40%);"));
-        m_loadingDialog->setGeometry(rect());
-        m_loadingDialog->show();
-    }
+    if (m_loadingDialog == nullptr)
+        m_loadingDialog = LoadingDialog::showOver(this, rect());
 
     m_transferSensor = sensor;
-    auto* thread = new Threadupdatefireware(sensor.get(), m_firmwarePath, m_controllerType);
-    connect(thread, &Threadupdatefireware::resultReady, this, &Device_Firmware::threadResults);
-    connect(thread, &QThread::finished, thread, [sensor]() mutable { sensor.reset(); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    m_thread = thread;
-    thread->start();
+    m_thread = StartFirmwareUpdate(sensor, m_firmwarePath, m_controllerType, this, &Device_Firmware::threadResults);
 }
 
 void Device_Firmware::modelButtonClicked(int model)

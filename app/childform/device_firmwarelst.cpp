@@ -4,6 +4,7 @@
 #include "firmwarefile.h"
 #include "firmwarelist.h"
 #include "httpclient.h"
+#include "listrows.h"
 
 #include <QDebug>
 #include <QFile>
@@ -26,7 +27,6 @@ const QString kTypeLabelStyle =
     QStringLiteral("QLabel{font-family:\"Droid Sans Fallback\";font-size:16px;color:#000000;}");
 const QString kFileLabelStyle =
     QStringLiteral("QLabel{font-family:\"Droid Sans Fallback\";font-size:14px;color:#000000;}");
-const QString kSeparatorStyle = QStringLiteral("background-color: rgb(211, 222, 239); border-radius: 0px;");
 
 // The file name of a row: the stored name without its extension (the last 4 characters); a name
 // shorter than that is shown whole.
@@ -178,12 +178,7 @@ void Device_Firmwarelst::showfilelst()
         type->setStyleSheet(kTypeLabelStyle);
         layout->addWidget(type);
 
-        auto* separator = new QFrame(card);
-        separator->setFrameShape(QFrame::HLine);
-        separator->setFrameShadow(QFrame::Sunken);
-        separator->setMinimumSize(0, 1);
-        separator->setMaximumHeight(1);
-        separator->setStyleSheet(kSeparatorStyle);
+        QFrame* separator = NewRowSeparator(card);
         layout->addWidget(separator);
 
         auto* row = new QHBoxLayout();

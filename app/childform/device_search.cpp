@@ -187,12 +187,8 @@ void Device_Search::searchDevice()
     ui->ptb_add->setEnabled(false);
     ui->stackedWidget->setCurrentIndex(kPageList);
 
-    if (m_loadingDialog == nullptr) {
-        m_loadingDialog = new LoadingDialog(this);
-        m_loadingDialog->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 40%);"));
-        m_loadingDialog->setGeometry(m_parent != nullptr ? m_parent->rect() : rect());
-        m_loadingDialog->show();
-    }
+    if (m_loadingDialog == nullptr)
+        m_loadingDialog = LoadingDialog::showOver(this, m_parent != nullptr ? m_parent->rect() : rect());
 
     if (m_mutex == nullptr)
         m_mutex = std::make_unique<QMutex>();

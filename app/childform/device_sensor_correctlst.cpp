@@ -3,20 +3,15 @@
 
 #include "KzString.h"
 #include "globals.h"
+#include "listrows.h"
 #include "toast.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpacerItem>
-#include <QStringList>
 #include <QVBoxLayout>
 
 namespace {
 
-const char* const kSwitchOn = "image: url(:/img/drawable-xhdpi/open.png);border:0px;";
-const char* const kSwitchOff = "image: url(:/img/drawable-xhdpi/close.png);border:0px;";
 const char* const kButtonPrefix = "lblstate";
 // The row button looks like an entry of the settings menu: text on the left, arrow on the right.
 const char* const kRowButton =
@@ -25,12 +20,6 @@ const char* const kRowButton =
     "background-repeat: no-repeat;background-origin: content;background-position: right;"
     "border: none;background-color: rgb(255, 255, 255);color: rgb(0, 0, 0);"
     "text-align: left;padding-left: 0px;padding-right: 0px;}";
-
-// Only the six sensor types have a display flag.
-bool HasFlag(int type)
-{
-    return type >= 1 && type <= 6 && type <= sensorTypeEnabled.size();
-}
 
 } // namespace
 
@@ -73,21 +62,9 @@ void Device_Sensor_correctlst::intSensorshowlst()
             button->setStyleSheet(QLatin1String(kRowButton));
             connect(button, &QPushButton::clicked, this, &Device_Sensor_correctlst::on_state_clicked);
 
-            auto* row = new QHBoxLayout();
-            row->addWidget(label);
-            row->addItem(new QSpacerItem(50, 20, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
-            row->addWidget(button);
-            list->addLayout(row);
-
-            if (i != sensorTypeList.size() - 1 || j != count - 1) {
-                auto* separator = new QFrame();
-                separator->setFrameShape(QFrame::HLine);
-                separator->setFrameShadow(QFrame::Sunken);
-                separator->setMinimumSize(0, 1);
-                separator->setMaximumHeight(1);
-                separator->setStyleSheet(QStringLiteral("background-color: rgb(211, 222, 239); border-radius: 0px;"));
-                list->addWidget(separator);
-            }
+            AddLabelButtonRow(list, label, button);
+            if (i != sensorTypeList.size() - 1 || j != count - 1)
+                list->addWidget(NewRowSeparator());
         }
     }
     list->setContentsMargins(9, 9, 9, 9);
@@ -103,24 +80,11 @@ void Device_Sensor_correctlst::on_pbt_return_clicked()
 // The button's name is "lblstate_<type>_<index>"; the index is not used.
 void Device_Sensor_correctlst::on_state_clicked()
 {
-    auto* button = qobject_cast<QPushButton*>(sender());
-    if (button == nullptr)
+    const int type = SwitchButtonType(sender(), kButtonPrefix);
+    if (type == 0)
         return;
-    const QStringList parts = button->objectName().split(QLatin1Char('_'), Qt::KeepEmptyParts, Qt::CaseSensitive);
-    if (parts.size() < 2 || parts.at(0) != QLatin1String(kButtonPrefix))
-        return;
-    bool ok = false;
-    const int type = parts.at(1).toInt(&ok, 10);
-    if (!ok || !HasFlag(type))
-        return;
-
-    const bool enabled = sensorTypeEnabled.at(type - 1);
-    if (enabled) {
-        button->setStyleSheet(QLatin1String(kSwitchOff));
-        Toast::showTip(tr("Device sensor turned off"), this);
-    } else {
-        button->setStyleSheet(QLatin1String(kSwitchOn));
+    if (FlipDisplayFlag(qobject_cast<QPushButton*>(sender()), type))
         Toast::showTip(tr("Device sensor turned on"), this);
-    }
-    sensorTypeEnabled[type - 1] = !enabled;
+    else
+        Toast::showTip(tr("Device sensor turned off"), this);
 }

@@ -3,27 +3,16 @@
 
 #include "KzString.h"
 #include "globals.h"
+#include "listrows.h"
 #include "toast.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpacerItem>
-#include <QStringList>
 #include <QVBoxLayout>
 
 namespace {
 
-const char* const kSwitchOn = "image: url(:/img/drawable-xhdpi/open.png);border:0px;";
-const char* const kSwitchOff = "image: url(:/img/drawable-xhdpi/close.png);border:0px;";
 const char* const kSwitchPrefix = "lblstate";
-
-// The six sensor types have a name and a display flag; no other type does.
-bool IsKnownType(int type)
-{
-    return type >= 1 && type <= 6 && type <= sensorTypeEnabled.size();
-}
 
 } // namespace
 
@@ -48,7 +37,7 @@ void Device_Sensorlst::intSensorshowlst()
 {
     QVector<int> types;
     for (int type : sensorTypeList) {
-        if (IsKnownType(type))
+        if (HasDisplayFlag(type))
             types.append(type);
     }
     if (types.isEmpty())
@@ -65,24 +54,12 @@ void Device_Sensorlst::intSensorshowlst()
         auto* button = new QPushButton();
         button->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(kSwitchPrefix)).arg(type));
         button->setFixedSize(45, 45);
-        button->setStyleSheet(QLatin1String(sensorTypeEnabled.at(type - 1) ? kSwitchOn : kSwitchOff));
+        button->setStyleSheet(QLatin1String(sensorTypeEnabled.at(type - 1) ? kSwitchOnStyle : kSwitchOffStyle));
         connect(button, &QPushButton::clicked, this, &Device_Sensorlst::on_state_clicked);
 
-        auto* row = new QHBoxLayout();
-        row->addWidget(name);
-        row->addItem(new QSpacerItem(50, 20, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
-        row->addWidget(button);
-        list->addLayout(row);
-
-        if (i != types.size() - 1) {
-            auto* separator = new QFrame();
-            separator->setFrameShape(QFrame::HLine);
-            separator->setFrameShadow(QFrame::Sunken);
-            separator->setMinimumSize(0, 1);
-            separator->setMaximumHeight(1);
-            separator->setStyleSheet(QStringLiteral("background-color: rgb(211, 222, 239); border-radius: 0px;"));
-            list->addWidget(separator);
-        }
+        AddLabelButtonRow(list, name, button);
+        if (i != types.size() - 1)
+            list->addWidget(NewRowSeparator());
     }
     list->setContentsMargins(9, 9, 9, 9);
     list->setSpacing(6);
@@ -96,24 +73,11 @@ void Device_Sensorlst::on_pbt_return_clicked()
 
 void Device_Sensorlst::on_state_clicked()
 {
-    auto* button = qobject_cast<QPushButton*>(sender());
-    if (button == nullptr)
+    const int type = SwitchButtonType(sender(), kSwitchPrefix);
+    if (type == 0)
         return;
-    const QStringList parts = button->objectName().split(QLatin1Char('_'), Qt::KeepEmptyParts, Qt::CaseSensitive);
-    if (parts.size() < 2 || parts.at(0) != QLatin1String(kSwitchPrefix))
-        return;
-    bool ok = false;
-    const int type = parts.at(1).toInt(&ok, 10);
-    if (!ok || !IsKnownType(type))
-        return;
-
-    const bool enabled = sensorTypeEnabled.at(type - 1);
-    if (enabled) {
-        button->setStyleSheet(QLatin1String(kSwitchOff));
-        Toast::showTip(tr("Device sensor turned off"), this);
-    } else {
-        button->setStyleSheet(QLatin1String(kSwitchOn));
+    if (FlipDisplayFlag(qobject_cast<QPushButton*>(sender()), type))
         Toast::showTip(tr("Device sensor turned on"), this);
-    }
-    sensorTypeEnabled[type - 1] = !enabled;
+    else
+        Toast::showTip(tr("Device sensor turned off"), this);
 }

@@ -4,6 +4,7 @@
 #include "ui_loadingdialog.h"
 
 #include <QMovie>
+#include <QRect>
 
 namespace {
 constexpr int kSpinnerSide = 100;
@@ -31,4 +32,13 @@ LoadingDialog::LoadingDialog(QWidget* parent) : QWidget(parent), ui(new Ui_Loadi
 LoadingDialog::~LoadingDialog()
 {
     delete ui;
+}
+
+LoadingDialog* LoadingDialog::showOver(QWidget* parent, const QRect& area)
+{
+    auto* overlay = new LoadingDialog(parent);
+    overlay->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 40%);"));
+    overlay->setGeometry(area);
+    overlay->show();
+    return overlay;
 }

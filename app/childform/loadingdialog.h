@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QMovie;
+class QRect;
 class Ui_LoadingDialog;
 
 // The busy overlay: a spinner in the middle of the area it covers while a long operation runs on a
@@ -16,6 +17,10 @@ class LoadingDialog : public QWidget {
 public:
     explicit LoadingDialog(QWidget* parent);
     ~LoadingDialog() override;
+
+    // The usual opening: a new overlay on `parent` with the dimming style sheet, covering `area`
+    // (in the parent's coordinates), shown.
+    static LoadingDialog* showOver(QWidget* parent, const QRect& area);
 
 private:
     Ui_LoadingDialog* ui;

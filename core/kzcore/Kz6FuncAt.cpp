@@ -20,13 +20,6 @@ void SetUpAt(const Kz6Func& func, Kz6Command& command)
         command.defaultApPassword = func.defaultApPassword;
 }
 
-// The mode the module is switched to after a station or access-point setup: it keeps the
-// role it already had, so a module in the opposite single mode goes to both.
-int ModeAfterSetup(int modeRead, int oppositeMode)
-{
-    return modeRead == oppositeMode ? Kz6Command::AtModeBoth : modeRead;
-}
-
 // The module's mode by the parameter query; the other values are read into locals.
 int ReadMode(Kz6Command& command, int* mode)
 {
@@ -34,6 +27,21 @@ int ReadMode(Kz6Command& command, int* mode)
     int apNumber1 = 0, apNumber2 = 0, apNumber3 = 0, staNumber = 0;
     return command.AtCheckPar(mode, &apText1, &apText2, &apNumber1, &apNumber2, &apText3,
                               &apNumber3, &staText1, &staText2, &staText3, &staNumber);
+}
+
+// The end of a station or access-point setup: the module's mode is read and the module switched
+// to a mode that keeps the role it already had (a module in the opposite single mode goes to
+// both), then restarted.
+int SwitchModeAndRestart(Kz6Command& command, int oppositeMode)
+{
+    int mode = 0;
+    int result = ReadMode(command, &mode);
+    if (result != KzResult::Ok)
+        return result;
+    result = command.AtSetMode(mode == oppositeMode ? Kz6Command::AtModeBoth : mode);
+    if (result != KzResult::Ok)
+        return result;
+    return command.AtReset();
 }
 
 }  // namespace
@@ -49,14 +57,7 @@ int Kz6Func::WifiStationSetup(std::wstring ssid, std::wstring networkPassword, u
     result = command.AtSetDhcp(staticIp, ip, mask, gateway);
     if (result != KzResult::Ok)
         return result;
-    int mode = 0;
-    result = ReadMode(command, &mode);
-    if (result != KzResult::Ok)
-        return result;
-    result = command.AtSetMode(ModeAfterSetup(mode, Kz6Command::AtModeAp));
-    if (result != KzResult::Ok)
-        return result;
-    return command.AtReset();
+    return SwitchModeAndRestart(command, Kz6Command::AtModeAp);
 }
 
 int Kz6Func::WifiApSetup(std::wstring ssid, std::wstring networkPassword, int security,
@@ -70,14 +71,7 @@ int Kz6Func::WifiApSetup(std::wstring ssid, std::wstring networkPassword, int se
     result = command.AtSetApIp(ip);
     if (result != KzResult::Ok)
         return result;
-    int mode = 0;
-    result = ReadMode(command, &mode);
-    if (result != KzResult::Ok)
-        return result;
-    result = command.AtSetMode(ModeAfterSetup(mode, Kz6Command::AtModeStation));
-    if (result != KzResult::Ok)
-        return result;
-    return command.AtReset();
+    return SwitchModeAndRestart(command, Kz6Command::AtModeStation);
 }
 
 int Kz6Func::WifiUpgrade(const char* data, int size, uint32_t chunkSize)

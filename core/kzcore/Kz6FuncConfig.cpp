@@ -406,11 +406,7 @@ int Kz6Func::WriteScanConfig(const std::wstring& path, uint8_t byte1, uint8_t by
         return built;
 
     const auto size = static_cast<uint32_t>(image.size());
-    totalBytes = size;
-    command.sentBytes = 0;
-    command.totalBytes = static_cast<int64_t>(totalBytes);
-    command.percent = percent;
-    command.speed = speed;
+    Kz6FuncFileSupport::StartProgress(*this, command, size);
     const int written = command.WriteFileConf(FileNameOf(ScanConfigName), ScanConfigKind, size, 1,
                                               image.data(), chunkSize, 0);
     if (written != KzResult::Ok)

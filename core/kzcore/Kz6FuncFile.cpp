@@ -5,12 +5,12 @@
 #include "Kz6Func.h"
 
 #include "Kz6Command.h"
+#include "Kz6FuncFileSupport.h"
 #include "KzByteReader.h"
 #include "KzLog.h"
 #include "KzResult.h"
 #include "KzUtility.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +22,6 @@ constexpr uint8_t FirmwareKind = 4;
 constexpr int FirmwareBeginTimeout = 15;  // seconds: the controller erases its flash first
 constexpr uint8_t WriteFlag = 1;
 constexpr uint32_t MinWriteSize = 4;  // the begin record carries the file's last four bytes
-constexpr uint16_t AnyControllerType = 0xFFFE;  // the facade's controllerType when not set
 
 // Firmware file header: the model code (u16 at 8) and the 8-character version (10-17).
 constexpr size_t ModelCodeOffset = 8;
@@ -31,14 +30,6 @@ constexpr size_t FirmwareHeaderLength = 18;
 // The characters of the version that must match the controller's (its last two).
 constexpr size_t VersionCheckFirst = 6;
 constexpr size_t VersionCheckSecond = 7;
-
-Kz6Command::FileName FirstFourBytes(const std::wstring& name)
-{
-    const std::string text = Unicode2Utf8(name);
-    Kz6Command::FileName bytes{};
-    std::copy_n(text.begin(), std::min(text.size(), bytes.size()), bytes.begin());
-    return bytes;
-}
 
 }  // namespace
 
@@ -53,14 +44,10 @@ int Kz6Func::WriteConfigFile(const std::wstring& name, uint8_t kind, const uint8
     if (prepared != KzResult::Ok)
         return prepared;
 
-    totalBytes = size;
-    command.sentBytes = 0;
-    command.totalBytes = static_cast<int64_t>(totalBytes);
-    command.percent = percent;
-    command.speed = speed;
+    Kz6FuncFileSupport::StartProgress(*this, command, size);
 
     const bool firmware = name == FirmwareName;
-    const Kz6Command::FileName fileName = FirstFourBytes(name);
+    const Kz6Command::FileName fileName = Kz6FuncFileSupport::FileNameOf(name);
     const int written = command.WriteFileConf(fileName, kind, size, WriteFlag, data, chunkSize,
                                               firmware ? FirmwareBeginTimeout : 0);
     if (written != KzResult::Ok)
@@ -106,7 +93,7 @@ int Kz6Func::UpdateFirmwareFile(const std::wstring& path, uint32_t chunkSize)
     const int read = command.ReadControllerStatus(&status);
     if (read != KzResult::Ok)
         return read;
-    if (controllerType != AnyControllerType) {
+    if (controllerType != Kz6FuncFileSupport::AnyControllerType) {
         const uint16_t expected = status.extendedType != 0 ? status.extendedType
                                                            : status.controllerType;
         if (expected != controllerType)
@@ -128,13 +115,9 @@ int Kz6Func::UpdateFirmwareFile(const std::wstring& path, uint32_t chunkSize)
         return KzResult::FirmwareWrongVersion;
 
     const auto size = static_cast<uint32_t>(file.size());
-    totalBytes = size;
-    command.sentBytes = 0;
-    command.totalBytes = static_cast<int64_t>(totalBytes);
-    command.percent = percent;
-    command.speed = speed;
+    Kz6FuncFileSupport::StartProgress(*this, command, size);
 
-    const Kz6Command::FileName fileName = FirstFourBytes(FirmwareName);
+    const Kz6Command::FileName fileName = Kz6FuncFileSupport::FileNameOf(FirmwareName);
     const int written = command.WriteFileConf(fileName, FirmwareKind, size, WriteFlag,
                                               file.data(), chunkSize, FirmwareBeginTimeout);
     if (written != KzResult::Ok)

@@ -4,12 +4,10 @@
 #include "Kz6Func.h"
 
 #include "Kz6Command.h"
+#include "Kz6FuncFileSupport.h"
 #include "KzResult.h"
-#include "KzUtility.h"
 
-#include <array>
 #include <string>
-#include <utility>
 
 int Kz6Func::CheckFirmware(std::wstring& firmwareCode, std::wstring& firmwareVersion,
                            std::wstring& modifyTime)
@@ -19,19 +17,11 @@ int Kz6Func::CheckFirmware(std::wstring& firmwareCode, std::wstring& firmwareVer
     if (prepared != KzResult::Ok)
         return prepared;
 
-    // One byte more than each field: a field without a zero byte still ends.
-    std::array<char, 5> code{};
-    std::array<char, 9> version{};
-    std::array<char, 20> time{};
-    const int result = command.CheckFirmware(code.data(), version.data(), time.data());
+    Kz6FuncFileSupport::FirmwareTexts texts;
+    const int result =
+        command.CheckFirmware(texts.code.data(), texts.version.data(), texts.time.data());
     if (result != KzResult::Ok)
         return result;
-    // Converted first, assigned together: a text that fails to convert changes none of them.
-    std::wstring codeText = Utf82Unicode(std::string(code.data()));
-    std::wstring versionText = Utf82Unicode(std::string(version.data()));
-    std::wstring timeText = Utf82Unicode(std::string(time.data()));
-    firmwareCode = std::move(codeText);
-    firmwareVersion = std::move(versionText);
-    modifyTime = std::move(timeText);
-    return result;
+    texts.AssignTo(firmwareCode, firmwareVersion, modifyTime);
+    return KzResult::Ok;
 }

@@ -190,10 +190,7 @@ int Kz6Func::SendProgram(ProgramFiles files, uint32_t chunkSize, bool deleteOthe
         if (!IsFileInList(file.first, file.second, match))
             need += (length + SpaceBlock - 1) / SpaceBlock * SpaceBlock;
     }
-    command.sentBytes = 0;
-    command.totalBytes = static_cast<int64_t>(totalBytes);
-    command.percent = percent;
-    command.speed = speed;
+    Kz6FuncFileSupport::StartProgress(*this, command, totalBytes);
     Log("Program size:" + std::to_string(totalBytes));
 
     uint32_t value1 = 0;
@@ -250,10 +247,7 @@ int Kz6Func::WriteFiles(const ProgramFiles& files)
     totalBytes = 0;
     for (const ProgramFile& file : files)
         totalBytes += static_cast<uint64_t>(file.second);
-    command.sentBytes = 0;
-    command.totalBytes = static_cast<int64_t>(totalBytes);
-    command.percent = percent;
-    command.speed = speed;
+    Kz6FuncFileSupport::StartProgress(*this, command, totalBytes);
     for (const ProgramFile& file : files) {
         const int result = command.WriteFileConf(NameOfFile(file.first), file.first[0],
                                                  static_cast<uint32_t>(file.second), WriteFlag,

@@ -9,11 +9,8 @@
 #include "Kz6FuncFileSupport.h"
 #include "KzLog.h"
 #include "KzResult.h"
-#include "KzUtility.h"
 
-#include <array>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -32,20 +29,12 @@ int Kz6Func::ReadWifiModuleInfo(std::wstring& firmwareCode, std::wstring& firmwa
     if (prepared != KzResult::Ok)
         return prepared;
 
-    // One byte more than each field: a field without a zero byte still ends.
-    std::array<char, 5> code{};
-    std::array<char, 9> version{};
-    std::array<char, 20> time{};
-    const int result = command.ReadWifiModuleInfo(code.data(), version.data(), time.data());
+    Kz6FuncFileSupport::FirmwareTexts texts;
+    const int result =
+        command.ReadWifiModuleInfo(texts.code.data(), texts.version.data(), texts.time.data());
     if (result != KzResult::Ok)
         return result;
-    // Converted first, assigned together: a text that fails to convert changes none of them.
-    std::wstring codeText = Utf82Unicode(std::string(code.data()));
-    std::wstring versionText = Utf82Unicode(std::string(version.data()));
-    std::wstring timeText = Utf82Unicode(std::string(time.data()));
-    firmwareCode = std::move(codeText);
-    firmwareVersion = std::move(versionText);
-    modifyTime = std::move(timeText);
+    texts.AssignTo(firmwareCode, firmwareVersion, modifyTime);
     return KzResult::Ok;
 }
 
@@ -60,11 +49,7 @@ int Kz6Func::WriteWifi6File(const std::wstring& name, uint8_t kind, const uint8_
     if (prepared != KzResult::Ok)
         return prepared;
 
-    totalBytes = size;
-    command.sentBytes = 0;
-    command.totalBytes = static_cast<int64_t>(totalBytes);
-    command.percent = percent;
-    command.speed = speed;
+    Kz6FuncFileSupport::StartProgress(*this, command, size);
 
     const bool firmware = name == ModuleFirmwareName;
     const Kz6Command::FileName fileName = Kz6FuncFileSupport::FileNameOf(name);
