@@ -57,8 +57,13 @@ public:
     virtual int IMediate();
     virtual int SetLightTransmittance(float transmittance);
 
-    // One broadcast search pass; appends every answering controller not yet in devices.
+    // One broadcast search pass; appends every answering controller not yet in devices. A name
+    // that is not UTF-8 is kept with U+FFFD for each bad sequence; a record whose barcode is
+    // not UTF-8 is skipped (and logged).
     static void SearchWifiController(std::vector<KZ_ONLINE_DEVICE>& devices);
+    // The collection window of one search pass (ms); the search thread (AsyncSearchControllers)
+    // starts no pass sooner than this after the start of the one before.
+    static constexpr uint32_t SearchWindowMs = 100;
 
     int CheckPassword(const std::wstring& password, bool longPassword);
     std::wstring GetPassword();

@@ -2,6 +2,11 @@
 // adapter (device port 5009, answers to local port 9999), the answers collected for 100 ms,
 // and every controller not yet in the list turned into a KZ_ONLINE_DEVICE that owns its four
 // records.
+//
+// One odd station does not cost the others their place: a name that is not UTF-8 (a station
+// named in a legacy code page) is shown with U+FFFD for each bad sequence, and a record whose
+// barcode is not UTF-8 (the key of the list, which must stay exact) is skipped with a log
+// line; the pass goes on with the next record.
 
 #include "KzSensor.h"
 
@@ -20,6 +25,7 @@
 #include <cwchar>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +33,6 @@ namespace {
 
 constexpr unsigned short SearchDevicePort = 5009;
 constexpr unsigned short SearchLocalPort = 9999;
-constexpr uint32_t SearchWindowMs = 100;
 constexpr int KindFound = 1;
 constexpr int StatusFound = 1;
 constexpr uint8_t NoNameByte = 0xFF;
@@ -73,6 +78,21 @@ bool HasBarcode(const std::vector<KZ_ONLINE_DEVICE>& devices, const std::wstring
     });
 }
 
+// The record's barcode as wide text; none (and a log line) when its bytes are not UTF-8.
+std::optional<std::wstring> BarcodeText(const KZ6_SEARCHDEVICE& record)
+{
+    const std::string bytes = FieldText(record.barcode);
+    try {
+        return Utf82Unicode(bytes);
+    } catch (const std::exception& error) {
+        const std::wstring hex = BytesToHex(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            static_cast<uint32_t>(bytes.size()), L" ");
+        Log("KzSensor::SearchWifiController: a record whose barcode (" + Unicode2Utf8(hex) +
+            ") is not UTF-8 is skipped: " + error.what());
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 void KzSensor::SearchWifiController(std::vector<KZ_ONLINE_DEVICE>& devices)
@@ -88,7 +108,10 @@ void KzSensor::SearchWifiController(std::vector<KZ_ONLINE_DEVICE>& devices)
         func.SearchWifiController(peer.get(), &records, SearchWindowMs);
 
         for (const KZ6_SEARCHDEVICE& record : records) {
-            const std::wstring barcode = Utf82Unicode(FieldText(record.barcode));
+            const std::optional<std::wstring> converted = BarcodeText(record);
+            if (!converted)
+                continue;
+            const std::wstring& barcode = *converted;
             // Elements appended earlier in this pass count as well.
             if (HasBarcode(devices, barcode))
                 continue;
@@ -113,7 +136,7 @@ void KzSensor::SearchWifiController(std::vector<KZ_ONLINE_DEVICE>& devices)
                 return static_cast<uint8_t>(c) == NoNameByte;
             });
             if (!noName) {
-                const std::wstring name = Utf82Unicode(FieldText(record.name));
+                const std::wstring name = Utf82UnicodeLossy(FieldText(record.name));
                 StoreText(device.name, name.substr(0, MaxNameCharacters));
             }
             devices.push_back(std::move(device));

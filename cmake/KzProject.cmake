@@ -31,19 +31,25 @@ set(KZ_SCRIPTS_DIR "${CMAKE_SOURCE_DIR}/scripts")
 set(KZ_SANITIZER_SUPPRESSIONS "${CMAKE_SOURCE_DIR}/tests/support/lsan.supp")
 
 # kz_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
-#             [NETNS] [OFFSCREEN] [TIMEOUT <seconds>] [ARGS <args...>])
+#             [NETNS | NETNS_LOOPBACK] [OFFSCREEN] [TIMEOUT <seconds>] [ARGS <args...>])
 #
 # NETNS: the test runs inside a private network namespace made by
 #        scripts/netns-run.sh (label "net"); where none can be made it is skipped.
+# NETNS_LOOPBACK: the same with only loopback up in the namespace (netns-run.sh
+#        --loopback-only): no adapter to broadcast from.
 # OFFSCREEN: a Qt Widgets test on the offscreen platform.
 function(kz_add_test name)
-  cmake_parse_arguments(T "NETNS;OFFSCREEN" "TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;NETNS_LOOPBACK;OFFSCREEN" "TIMEOUT" "SOURCES;LIBS;LABELS;ARGS"
+                        ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kz_warnings)
   set(command $<TARGET_FILE:${name}> ${T_ARGS})
   set(labels ${T_LABELS})
   if(T_NETNS)
     set(command "${KZ_SCRIPTS_DIR}/netns-run.sh" ${command})
+    list(APPEND labels net)
+  elseif(T_NETNS_LOOPBACK)
+    set(command "${KZ_SCRIPTS_DIR}/netns-run.sh" --loopback-only ${command})
     list(APPEND labels net)
   endif()
   add_test(NAME ${name} COMMAND ${command})

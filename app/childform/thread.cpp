@@ -11,6 +11,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <chrono>
 #include <cwchar>
 #include <string>
 #include <utility>
@@ -73,7 +74,13 @@ void AsyncSearchControllers::stop()
 {
     if (!isRunning())
         return;
-    m_running.store(false);
+    {
+        // Under the wait's mutex, so that a pass that is about to wait out its window sees
+        // the flag or is woken.
+        const std::lock_guard<std::mutex> lock(m_waitMutex);
+        m_running.store(false);
+    }
+    m_wake.notify_all();
     quit();
     wait();
     // The list is the caller's again: taking the mutex once orders every append of the
@@ -86,6 +93,10 @@ void AsyncSearchControllers::run()
 {
     qDebug() << "AsyncSearchControllers start";
     while (m_running.load()) {
+        // Every pass lasts at least its collection window: a pass that ends at once (no
+        // adapter to broadcast from) must not make the loop spin.
+        const auto windowEnd = std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(KzSensor::SearchWindowMs);
         // The pass's own list: the elements not taken over are deleted with it.
         std::vector<KZ_ONLINE_DEVICE> found;
         KzSensor::SearchWifiController(found);
@@ -100,6 +111,10 @@ void AsyncSearchControllers::run()
         }
         if (added)
             emit resultReady();
+
+        // The rest of the window, cut short by stop().
+        std::unique_lock<std::mutex> lock(m_waitMutex);
+        m_wake.wait_until(lock, windowEnd, [this] { return !m_running.load(); });
     }
     {
         // Ready to be started again. Under the mutex, so that stop() (which takes it once the

@@ -7,6 +7,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "KzOnlineDevice.h"
@@ -15,7 +17,9 @@ class KzSensor;
 
 // Repeats broadcast search passes until stopped; appends every newly found station of an
 // accepted controller type to the shared list (under the mutex) and emits resultReady()
-// after a pass that appended at least one.
+// after a pass that appended at least one. A pass that ends before its collection window
+// (no adapter to broadcast from) waits out the rest of it, so the thread never spins; stop()
+// cuts that wait short.
 class AsyncSearchControllers : public QThread {
     Q_OBJECT
 
@@ -40,6 +44,9 @@ private:
     QMutex* m_mutex;
     std::vector<KZ_ONLINE_DEVICE>& m_devices;
     std::atomic<bool> m_running{true};
+    // The wait between passes, woken by stop().
+    std::mutex m_waitMutex;
+    std::condition_variable m_wake;
 };
 
 // Runs one KzSensor::UpdateFirmware and emits resultReady(int) once with its result,

@@ -102,9 +102,9 @@ public:
     int ReadFileInfo(FileName& name, uint32_t* value1, uint32_t* value2);
     // Reads the whole file with (161,5) chunks into buffer (capacity bytes); *length receives
     // the bytes stored, also when the read ends on an error. A chunk reply is: last-chunk flag,
-    // the file name, the chunk's offset (u32), then the file bytes. Ends with 0 after the last
-    // chunk; 5101 on a reply shorter than its 9-byte head or a chunk that brings no byte and is
-    // not the last; 8002 on a chunk of another file; 5102 when the file outgrows the buffer or
+    // 8 bytes that are not read (whatever the device puts there), then the file bytes. Ends
+    // with 0 after the last chunk; 5101 on a reply shorter than its 9-byte head or a chunk that
+    // brings no byte and is not the last; 5102 when the file outgrows the buffer or
     // MaxReadFileBytes (the chunk that does not fit is not stored); -1 on bad arguments.
     int ReadFileData(const FileName& name, uint8_t* buffer, uint32_t capacity, uint32_t* length);
     // Writes size bytes of data as the named file: the (161,11) begin record (under

@@ -3,14 +3,17 @@
 //
 // Records on the wire (little-endian):
 //   (161,4)  request: name[4]                  reply: name[4] value1[u32] value2[u32]
-//   (161,5)  request: name[4] offset[u32]      reply: last[1] name[4] offset[u32] bytes...
+//   (161,5)  request: name[4] offset[u32]      reply: last[1] 8 bytes not read, bytes...
 //   (161,11) request: name[4] kind[1] size[u32] flag[1] the file's last four bytes
 //   (161,12) request: name[4] last[1] offset[u32] bytes...
 //   (162,3)  request: name[4]
 //
+// Bytes 1-8 of a chunk reply are not read: a device may put anything there (an echo of the
+// request, its own offset and length, zeros), and the file bytes always start at byte 9.
+//
 // Every loop that waits on the device ends: a read stops on the last-chunk flag, on an error,
-// on a chunk of another file, on a chunk that brings no byte, and when the file would outgrow
-// the caller's buffer; a write moves forward by at least one byte per chunk.
+// on a reply shorter than its 9-byte head, on a chunk that brings no byte, and when the file
+// would outgrow the caller's buffer; a write moves forward by at least one byte per chunk.
 //
 // The same records travel under other codes for other kinds of file: the configuration reads
 // (161,13) and (161,14), the program files (161,2) and (161,3), and the Wi-Fi module's
@@ -40,7 +43,9 @@ constexpr uint8_t CodeActivate = 3;
 constexpr size_t NameLength = 4;
 constexpr size_t InfoReplyLength = 12;
 constexpr size_t ReadRequestLength = 8;
-constexpr size_t ChunkHead = 9;  // last flag, name, offset (read reply and write chunk alike)
+// The head of a chunk: the write record's last flag, name and offset; the read reply's last
+// flag and 8 bytes that are not read.
+constexpr size_t ChunkHead = 9;
 constexpr size_t BeginRecordLength = 14;
 constexpr uint32_t TailLength = 4;
 
@@ -144,14 +149,8 @@ int Kz6Command::ReadFileDataAs(const FileReadCodes& codes, const FileName& name,
             break;
 
         const KzByteReader reader(reply.data(), replyLength);
-        FileName chunkName{};
-        if (!reader.Holds(0, ChunkHead) || !reader.ReadU8(0, last) ||
-            !reader.ReadArray(1, chunkName)) {
+        if (!reader.Holds(0, ChunkHead) || !reader.ReadU8(0, last)) {
             result = KzResult::RecordTooShort;  // an acknowledgement or a cut head
-            break;
-        }
-        if (chunkName != name) {
-            result = KzResult::WrongFile;
             break;
         }
         const uint32_t count = static_cast<uint32_t>(reader.Size() - ChunkHead);

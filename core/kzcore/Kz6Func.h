@@ -301,8 +301,9 @@ public:
     // -- Configuration files "C000" and "S000" --
     // The controller type check (when controllerType is set): the status read's code, or 8005.
     // Reads the named file with (161,13) and (161,14) into buffer (capacity bytes, at most
-    // 15,360 stored); *length the bytes stored. 8002 when checkName is set and the device
-    // answers for another file; 6 when the information reports no content (value 1 is 0).
+    // 15,360 stored); *length the bytes stored. 8002 when checkName is set and the file
+    // information names another file; 6 when the information reports no content (value 1 is
+    // 0). The chunks are then asked for under the name the information gave.
     int ReadConfigFile(const std::wstring& name, uint8_t* buffer, uint32_t capacity, int* length,
                        bool checkName);
     // Builds the 94-byte "C000" image (name cut to 63 bytes, baud rate as its code, any other

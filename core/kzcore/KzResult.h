@@ -42,7 +42,7 @@ constexpr int UnexpectedReply = 5202;    // a reply that does not answer the req
 constexpr int BadFrame = 5203;           // not opened by 0xA5 / closed by 0x5A, or body too short
 
 // Device files and firmware
-constexpr int WrongFile = 8002;          // the controller answered for another file
+constexpr int WrongFile = 8002;          // a file information that names another file
 // Local firmware files (the .REL header reader): nothing at the path (the same number as
 // WrongFile), and a path that exists but cannot be opened for reading.
 constexpr int FileNotFound = 8002;

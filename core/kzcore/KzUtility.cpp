@@ -28,49 +28,65 @@ namespace {
 
 constexpr char InvalidUtf8Text[] = "Invalid UTF-8 sequence.";
 constexpr char ConversionErrorText[] = "Error in conversion.";
+constexpr wchar_t ReplacementCharacter = 0xFFFD;
 
 // ---- UTF-8 codec (strict: no overlong forms, no surrogates, nothing above U+10FFFF) ----
 
-// Decodes the sequence at text[0..available). Returns the bytes it takes, or 0 when the bytes
-// there are no valid sequence (a stray continuation byte, a cut sequence, an overlong form, a
-// surrogate, a value above U+10FFFF).
-size_t DecodeUtf8Sequence(const unsigned char* text, size_t available, uint32_t& cp)
+// One step of decoding: a character and the bytes it took, or, where the bytes are no valid
+// sequence, the length of their maximal subpart (the longest start of a valid sequence there,
+// at least one byte), which a lossy decoding replaces by one U+FFFD.
+struct Utf8Step {
+    bool valid;
+    size_t length;
+};
+
+// Decodes the sequence at text[0..available), available >= 1. The ranges of the well-formed
+// sequences: a lead C2-DF takes one continuation byte, E0-EF two and F0-F4 three, each 80-BF,
+// except the second byte after E0 (A0-BF: no overlong form), ED (80-9F: no surrogate), F0
+// (90-BF: no overlong form) and F4 (80-8F: nothing above U+10FFFF).
+Utf8Step DecodeUtf8Sequence(const unsigned char* text, size_t available, uint32_t& cp)
 {
     const unsigned char lead = text[0];
-    size_t extra = 0;
-    uint32_t minimum = 0;
     if (lead < 0x80) {
         cp = lead;
-        return 1;
+        return {true, 1};
     }
+    size_t extra = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         cp = lead & 0x1Fu;
         extra = 1;
-        minimum = 0x80;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         cp = lead & 0x0Fu;
         extra = 2;
-        minimum = 0x800;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         cp = lead & 0x07u;
         extra = 3;
-        minimum = 0x10000;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
     } else {
-        return 0;  // continuation byte, C0/C1, F5..FF
+        return {false, 1};  // continuation byte, C0/C1, F5..FF
     }
-    if (extra >= available)
-        return 0;
     for (size_t k = 1; k <= extra; ++k) {
-        if ((text[k] & 0xC0) != 0x80)
-            return 0;
+        if (k >= available || text[k] < low || text[k] > high)
+            return {false, k};  // the bytes before k are the start of a valid sequence
         cp = (cp << 6) | (text[k] & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
     }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return extra + 1;
+    return {true, extra + 1};
 }
 
-std::wstring DecodeUtf8(const std::string& text)
+// Decodes text up to its first zero byte. Strict: throws on the first invalid sequence; lossy:
+// one U+FFFD for each maximal subpart of an invalid sequence.
+std::wstring DecodeUtf8(const std::string& text, bool lossy)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t end = std::min(text.size(), text.find('\0'));  // ends at its first zero byte
@@ -78,11 +94,14 @@ std::wstring DecodeUtf8(const std::string& text)
     size_t i = 0;
     while (i < end) {
         uint32_t cp = 0;
-        const size_t used = DecodeUtf8Sequence(bytes + i, end - i, cp);
-        if (used == 0)
+        const Utf8Step step = DecodeUtf8Sequence(bytes + i, end - i, cp);
+        if (step.valid)
+            result.push_back(static_cast<wchar_t>(cp));
+        else if (lossy)
+            result.push_back(ReplacementCharacter);
+        else
             throw std::runtime_error(InvalidUtf8Text);
-        result.push_back(static_cast<wchar_t>(cp));
-        i += used;
+        i += step.length;
     }
     return result;
 }
@@ -105,9 +124,10 @@ protected:
         const auto* consumedEnd = reinterpret_cast<const unsigned char*>(fromNext);
         while (valid && p < consumedEnd) {
             uint32_t cp = 0;
-            const size_t used = DecodeUtf8Sequence(p, static_cast<size_t>(consumedEnd - p), cp);
-            valid = used != 0;
-            p += used;
+            const Utf8Step step =
+                DecodeUtf8Sequence(p, static_cast<size_t>(consumedEnd - p), cp);
+            valid = step.valid;
+            p += step.length;
         }
         if (valid)
             return r;
@@ -200,7 +220,12 @@ bool ReadIpv4(const std::wstring& text, std::array<long long, 4>& numbers)
 
 std::wstring Utf82Unicode(const std::string& text)
 {
-    return DecodeUtf8(text);
+    return DecodeUtf8(text, false);
+}
+
+std::wstring Utf82UnicodeLossy(const std::string& text)
+{
+    return DecodeUtf8(text, true);
 }
 
 std::string Unicode2Utf8(const std::wstring& text)

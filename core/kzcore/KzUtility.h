@@ -13,6 +13,11 @@
 // "Utf82Unicode!", "Unicode2Utf8!") on input they cannot convert.
 std::wstring Utf82Unicode(const std::string& text);
 std::string Unicode2Utf8(const std::wstring& text);
+// As Utf82Unicode, but never throws: each invalid sequence becomes U+FFFD, one for each of its
+// maximal subparts (a stray byte, a sequence cut short or broken off by a byte that cannot
+// continue it: the longest start of a valid sequence, or one byte), as the usual practice for
+// substituting U+FFFD has it. For texts a device reports that are only shown.
+std::wstring Utf82UnicodeLossy(const std::string& text);
 
 bool IsValidIpv4(std::wstring text, bool rejectZero);
 std::vector<uint16_t> SplitIpv4(std::wstring text);

@@ -4,6 +4,7 @@
 // information. The station keeps what was written byte for byte, logs every request and has
 // fault switches for its chunk replies; after each fault a fresh operation succeeds.
 
+#include "Kz6Command.h"
 #include "Kz6Func.h"
 #include "KzFacadeStationTest.h"
 #include "KzHex.h"
@@ -216,6 +217,65 @@ INSTANTIATE_TEST_SUITE_P(Reads, HistoryChunks,
                                          ChunkCase{"empty_file", 0, 100, {0}}),
                          CaseName);
 
+// Bytes 1-8 of a chunk reply are not read: whatever a station puts there, the file arrives.
+// (The station's default, used by every other test, is neither the name nor the offset.)
+struct HeadCase {
+    const char* name;
+    KzStationFileStore::ChunkHead head;
+};
+
+void PrintTo(const HeadCase& c, std::ostream* os) { *os << c.name; }
+
+class ChunkHeads : public FileTransfer, public testing::WithParamInterface<HeadCase> {};
+
+TEST_P(ChunkHeads, AreNotRead)
+{
+    const Bytes file = Pattern(241);
+    config.state.files["SENS"] = file;
+    config.state.fileStore.chunkBytes = 100;
+    config.state.fileStore.chunkHead = GetParam().head;
+    Bytes data;
+    ASSERT_EQ(ReadHistory(data), KzResult::Ok);
+    EXPECT_EQ(ToHex(data), ToHex(file));
+    EXPECT_EQ(Only(TakeCommands(), GroupFile, 5).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ChunkHeads,
+    testing::Values(HeadCase{"inverted_name_and_offset", KzStationFileStore::ChunkHead::Inverted},
+                    HeadCase{"echo_of_the_request", KzStationFileStore::ChunkHead::Echo},
+                    HeadCase{"another_file_and_next_offset",
+                             KzStationFileStore::ChunkHead::AnotherFile},
+                    HeadCase{"zeros", KzStationFileStore::ChunkHead::Zeros}),
+    CaseName);
+
+// The station's default chunk head carries neither the file's name nor the offset asked for,
+// so that every read of the other tests proves that the client does not read it.
+TEST_F(FileTransfer, StationChunkHeadIsNeitherNameNorOffset)
+{
+    const Bytes file = Pattern(241);
+    config.state.files["SENS"] = file;
+    config.state.fileStore.chunkBytes = 100;
+    Bytes reply(Kz6Command::FileReadReplyBytes);
+    uint16_t replyLength = 0;
+    const Bytes request{'S', 'E', 'N', 'S', 100, 0, 0, 0};
+    ASSERT_EQ(Run([&](Kz6Func& f) {
+                  Kz6Command command(f.peer, 5);
+                  const int prepared = f.PrepareCommand(command);
+                  if (prepared != KzResult::Ok)
+                      return prepared;
+                  return command.Exchange(GroupFile, 5, request.data(),
+                                          static_cast<uint32_t>(request.size()), reply.data(),
+                                          static_cast<uint32_t>(reply.size()), &replyLength);
+              }),
+              KzResult::Ok);
+    ASSERT_EQ(replyLength, 9u + 100u);
+    EXPECT_NE(NameAt(reply, 1), "SENS");
+    EXPECT_NE(U32At(reply, 5), 100u);
+    EXPECT_EQ(ToHex(Bytes(reply.begin() + 9, reply.begin() + 109)),
+              ToHex(Bytes(file.begin() + 100, file.begin() + 200)));
+}
+
 struct ReadFault {
     const char* name;
     std::function<void(KzStation&)> apply;  // set on the running station
@@ -269,9 +329,6 @@ using Fault = KzStationFileStore::ChunkFault;
 INSTANTIATE_TEST_SUITE_P(
     Reads, HistoryFaults,
     testing::Values(
-        ReadFault{"chunk_of_another_file",
-                  [](KzStation& s) { SetChunkFault(s, Fault::WrongName); }, HistoryBuffer,
-                  KzResult::WrongFile, 0},
         ReadFault{"chunk_without_bytes", [](KzStation& s) { SetChunkFault(s, Fault::Empty); },
                   HistoryBuffer, KzResult::RecordTooShort, 0},
         // Never the last chunk: the read stops where the buffer is full.

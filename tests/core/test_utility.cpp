@@ -48,6 +48,7 @@ TEST_P(Utf8RoundTripTest, BothDirections)
     const Utf8Case& c = GetParam();
     EXPECT_EQ(Utf82Unicode(c.utf8), c.wide);
     EXPECT_EQ(HexOf(Unicode2Utf8(c.wide)), HexOf(c.utf8));
+    EXPECT_EQ(Utf82UnicodeLossy(c.utf8), c.wide) << "valid text decodes the same";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,6 +103,49 @@ INSTANTIATE_TEST_SUITE_P(
                     InvalidUtf8Case{"bad_continuation_C341", "\xC3\x41"},
                     InvalidUtf8Case{"cut_by_nul_E4B800", std::string("\xE4\xB8\0\xAD", 4)}),
     [](const testing::TestParamInfo<InvalidUtf8Case>& p) { return std::string(p.param.name); });
+
+// The lossy decoding: one U+FFFD for each maximal subpart of an invalid sequence (the longest
+// start of a valid sequence, or a single byte), everything valid around it kept.
+struct LossyCase {
+    const char* name;
+    std::string bytes;
+    std::wstring wide;
+};
+
+void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.name << " " << HexOf(c.bytes); }
+
+class Utf8LossyTest : public testing::TestWithParam<LossyCase> {};
+
+TEST_P(Utf8LossyTest, ReplacesEachMaximalSubpart)
+{
+    EXPECT_EQ(Utf82UnicodeLossy(GetParam().bytes), GetParam().wide);
+}
+
+const std::wstring Fffd(1, wchar_t(0xFFFD));  // U+FFFD, the replacement character
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, Utf8LossyTest,
+    testing::Values(
+        LossyCase{"empty", "", L""},
+        LossyCase{"valid_kept", "KZ \xE4\xB8\xAD", L"KZ \x4E2D"},
+        // "ni hao" in GBK: C4 (E3 cannot continue it), E3 BA (C3 cannot continue), C3 cut.
+        LossyCase{"gbk_name", "\xC4\xE3\xBA\xC3", Fffd + Fffd + Fffd},
+        LossyCase{"gbk_between_ascii", "A\xC4\xE3\xBA\xC3Z", L"A" + Fffd + Fffd + Fffd + L"Z"},
+        // The example of the Unicode Standard: 61 F1 80 80 E1 80 C2 62 80 63 80 BF 64.
+        LossyCase{"standard_example", "a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
+                  L"a" + Fffd + Fffd + Fffd + L"b" + Fffd + L"c" + Fffd + Fffd + L"d"},
+        LossyCase{"lone_continuation", "a\x80" "b", L"a" + Fffd + L"b"},
+        LossyCase{"overlong_C080", "\xC0\x80", Fffd + Fffd},
+        LossyCase{"overlong_E08080", "\xE0\x80\x80", Fffd + Fffd + Fffd},
+        LossyCase{"overlong_F08F8080", "\xF0\x8F\x80\x80", Fffd + Fffd + Fffd + Fffd},
+        LossyCase{"surrogate_EDA080", "\xED\xA0\x80", Fffd + Fffd + Fffd},
+        LossyCase{"above_10FFFF_F4908080", "\xF4\x90\x80\x80", Fffd + Fffd + Fffd + Fffd},
+        LossyCase{"lead_F5", "\xF5\x80", Fffd + Fffd},
+        LossyCase{"byte_FF_then_valid", "\xFF\xE4\xB8\xAD", Fffd + L"\x4E2D"},
+        LossyCase{"cut_at_end", "ok\xE4\xB8", L"ok" + Fffd},
+        LossyCase{"cut_four_byte_then_ascii", "\xF0\x9F\x98" "x", Fffd + L"x"},
+        LossyCase{"stops_at_first_zero", std::string("a\xFF\0\xFF", 4), L"a" + Fffd}),
+    [](const testing::TestParamInfo<LossyCase>& p) { return std::string(p.param.name); });
 
 TEST(Utf8, StopsAtTheFirstZero)
 {

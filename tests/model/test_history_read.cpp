@@ -1,6 +1,7 @@
 // The sensor's history read end to end against the simulated station over TCP on 127.0.0.1:
 // a "SENS" file of N records, read in many chunks, comes back as N entries of the values the
-// station holds; a chunk fault ends the read with its code and empty outputs.
+// station holds, whatever the chunk replies carry in the bytes that are not read; a chunk
+// fault ends the read with its code and empty outputs.
 
 #include "KzResult.h"
 #include "KzSensor.h"
@@ -71,19 +72,44 @@ INSTANTIATE_TEST_SUITE_P(
                     HistoryCase{"odd_chunks", {5, 6}, 37, 50}),
     [](const testing::TestParamInfo<HistoryCase>& p) { return std::string(p.param.name); });
 
-TEST(HistoryReadFaults, ChunkOfAnotherFileEndsTheReadEmpty)
+// Bytes 1-8 of a chunk reply are not read: a station that names another file there (and the
+// next chunk's offset) is read as any other.
+TEST(HistoryReadHeads, ChunkNamingAnotherFileIsReadAsAnyOther)
 {
     KzStation station;
     station.Start();
     KzSensor sensor;
     KzSensorTest::PointAtStation(sensor, station);
     station.ModifyState([](KzStationState& s) {
-        s.fileStore.chunkFault = KzStationFileStore::ChunkFault::WrongName;
+        s.fileStore.chunkHead = KzStationFileStore::ChunkHead::AnotherFile;
+        s.fileStore.chunkBytes = 100;
+    });
+    std::vector<uint16_t> types{9};
+    std::vector<std::vector<int>> records{{1}};
+    uint16_t word = 9;
+    ASSERT_EQ(sensor.ReadSensorHIData(types, records, &word), KzResult::Ok);
+    EXPECT_EQ(types, (std::vector<uint16_t>{1, 2, 5}));
+    const auto expected = KzStationFiles::HistoryRecords(types, 60);
+    ASSERT_EQ(records.size(), 60u) << "the station's default history";
+    for (size_t r = 0; r < records.size(); ++r)
+        ASSERT_EQ(records[r], std::vector<int>(expected[r].begin(), expected[r].end()))
+            << "record " << r;
+}
+
+// A chunk fault still ends the read with its code and empty outputs.
+TEST(HistoryReadFaults, ChunkWithoutBytesEndsTheReadEmpty)
+{
+    KzStation station;
+    station.Start();
+    KzSensor sensor;
+    KzSensorTest::PointAtStation(sensor, station);
+    station.ModifyState([](KzStationState& s) {
+        s.fileStore.chunkFault = KzStationFileStore::ChunkFault::Empty;
     });
     std::vector<uint16_t> types{1};
     std::vector<std::vector<int>> records{{1}};
     uint16_t word = 9;
-    EXPECT_EQ(sensor.ReadSensorHIData(types, records, &word), KzResult::WrongFile);
+    EXPECT_EQ(sensor.ReadSensorHIData(types, records, &word), KzResult::RecordTooShort);
     EXPECT_TRUE(types.empty());
     EXPECT_TRUE(records.empty());
     EXPECT_EQ(word, 9);

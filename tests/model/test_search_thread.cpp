@@ -4,6 +4,7 @@
 // port, so all of them hear one broadcast. Every search request a station logs is one pass.
 
 #include "KzAPProperty.h"
+#include "KzLog.h"
 #include "KzMutexLocker.h"
 #include "KzNetProperty.h"
 #include "KzNetns.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -197,6 +199,68 @@ TEST_F(Search, OnePassTakesEachBarcodeOnce)
     EXPECT_EQ(found[*shortIndex].apProperty->apip, L"10.77.0.31") << "the first of the twins";
     EXPECT_EQ(std::wstring(found[*fullIndex].name), std::wstring(64, L'N'));
     EXPECT_EQ(found[*fullIndex].controllerType, 0x1234) << "the pass itself keeps every type";
+}
+
+// One odd station does not hide the others. The odd one answers first, the other 30 ms later.
+TEST_F(Search, NameThatIsNotUtf8IsShownWithReplacementCharacters)
+{
+    KzStationConfig odd = StationConfig("KZSIM00000000041", "10.77.0.41", 0x5262);
+    odd.state.name = std::string("\xC4\xE3\xBA\xC3");  // "ni hao" in GBK
+    AddStation(odd);
+    AddStation(StationConfig("KZSIM00000000042", "10.77.0.42", 0x5162))
+        .AddFault(KzStationFault::Delay(30ms).OnProtocol3());
+
+    std::vector<KZ_ONLINE_DEVICE> found;
+    KzSensor::SearchWifiController(found);
+    ASSERT_EQ(found.size(), 2u) << "both stations listed";
+    EXPECT_EQ(std::wstring(found[0].barcode), L"KZSIM00000000041") << "the barcode intact";
+    EXPECT_EQ(std::wstring(found[0].name), L"\xFFFD\xFFFD\xFFFD");
+    EXPECT_EQ(found[0].apProperty->apip, L"10.77.0.41");
+    EXPECT_EQ(std::wstring(found[1].barcode), L"KZSIM00000000042");
+    EXPECT_EQ(std::wstring(found[1].name), L"KZ station");
+}
+
+TEST_F(Search, RecordWhoseBarcodeIsNotUtf8IsSkippedAndLogged)
+{
+    AddStation(StationConfig("KZ\xFF\xFESIM0000043", "10.77.0.43", 0x5262));
+    AddStation(StationConfig("KZSIM00000000044", "10.77.0.44", 0x5262))
+        .AddFault(KzStationFault::Delay(30ms).OnProtocol3());
+
+    std::vector<std::string> logged;
+    std::vector<KZ_ONLINE_DEVICE> found;
+    {
+        const KzScopedLogSink sink([&logged](const std::string& text) { logged.push_back(text); });
+        KzSensor::SearchWifiController(found);
+    }
+    ASSERT_EQ(found.size(), 1u) << "the pass goes on after the skipped record";
+    EXPECT_EQ(std::wstring(found[0].barcode), L"KZSIM00000000044");
+    EXPECT_EQ(found[0].apProperty->apip, L"10.77.0.44");
+    const auto skipped = std::count_if(logged.begin(), logged.end(), [](const std::string& t) {
+        return t.find("barcode") != std::string::npos && t.find("FF FE") != std::string::npos;
+    });
+    EXPECT_EQ(skipped, 1) << "one log line names the skipped record";
+}
+
+// The thread lists both stations too, in the first pass and in every pass after it.
+TEST_F(Search, ThreadListsTheStationsAfterAnOddOne)
+{
+    KzStationConfig odd = StationConfig("KZ\xC4\xE3SIM000000045", "10.77.0.45", 0x5262);
+    KzStationConfig oddName = StationConfig("KZSIM00000000046", "10.77.0.46", 0x5262);
+    oddName.state.name = std::string("\xC4\xE3\xBA\xC3");
+    AddStation(odd);
+    AddStation(oddName).AddFault(KzStationFault::Delay(20ms).OnProtocol3());
+    KzStation& last = AddStation(StationConfig("KZSIM00000000047", "10.77.0.47", 0x5062));
+    last.AddFault(KzStationFault::Delay(40ms).OnProtocol3());
+
+    AsyncSearchControllers thread(&mutex, devices);
+    thread.start();
+    ASSERT_TRUE(ProcessUntil([&] { return Listed() == 2; }, 5s));
+    ASSERT_TRUE(MorePasses(last, 2));
+    thread.stop();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(std::wstring(devices[0].barcode), L"KZSIM00000000046");
+    EXPECT_EQ(std::wstring(devices[0].name), L"\xFFFD\xFFFD\xFFFD");
+    EXPECT_EQ(std::wstring(devices[1].barcode), L"KZSIM00000000047");
 }
 
 int main(int argc, char** argv)

@@ -19,15 +19,24 @@ struct KzStationFileStore {
     // What the (161,5) chunk replies do wrong; the switch stays until it is set back to None.
     enum class ChunkFault {
         None,
-        WrongName,  // every chunk reply names another file
-        Empty,      // every chunk reply carries no file byte and is not the last
-        Endless,    // never the last chunk: the file's bytes again and again
-        CutHead,    // every chunk reply ends inside its 9-byte head (flag and name only)
+        Empty,    // every chunk reply carries no file byte and is not the last
+        Endless,  // never the last chunk: the file's bytes again and again
+        CutHead,  // every chunk reply ends inside its 9-byte head (flag and 4 bytes only)
+    };
+
+    // What a (161,5) chunk reply carries in its bytes 1-8, which a client does not read. By
+    // default neither the file's name nor the offset, so that every read proves it.
+    enum class ChunkHead {
+        Inverted,     // the request's name and offset with every bit inverted (the default)
+        Echo,         // the request's name and offset
+        AnotherFile,  // another file's name ("sENS" for "SENS") and the next chunk's offset
+        Zeros,        // eight zero bytes
     };
 
     // File bytes in one (161,5) reply (at least 1). A reply carries 9 bytes more.
     uint32_t chunkBytes = 1024;
     ChunkFault chunkFault = ChunkFault::None;
+    ChunkHead chunkHead = ChunkHead::Inverted;
 
     // A write begun with (161,11) and not finished yet: the begin record's fields and the
     // bytes the (161,12) chunks brought so far. It becomes files[name] when the chunk flagged

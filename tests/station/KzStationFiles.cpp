@@ -33,6 +33,12 @@ void Append32(std::vector<uint8_t>& bytes, uint32_t value)
         bytes.push_back(static_cast<uint8_t>((value >> shift) & 0xFF));
 }
 
+void Put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<uint8_t>((value >> (8 * i)) & 0xFF);
+}
+
 uint32_t Read32(const std::vector<uint8_t>& bytes, size_t offset)
 {
     uint32_t value = 0;
@@ -83,10 +89,26 @@ KzStationAnswer FileRead(KzStationContext& context)
     const std::vector<uint8_t>& file = found != nullptr ? *found : none;
 
     const size_t chunk = std::max<uint32_t>(store.chunkBytes, 1);
+    const size_t start = std::min<size_t>(offset, file.size());
+    const size_t count = std::min(chunk, file.size() - start);
     std::vector<uint8_t> reply(ChunkHead, 0);
-    std::copy(data.begin(), data.begin() + static_cast<long>(NameLength), reply.begin() + 1);
-    std::copy(data.begin() + static_cast<long>(NameLength), data.end(),
-              reply.begin() + 1 + static_cast<long>(NameLength));
+    const auto head = reply.begin() + 1;
+    switch (store.chunkHead) {
+    case KzStationFileStore::ChunkHead::Inverted:
+        std::transform(data.begin(), data.end(), head,
+                       [](uint8_t b) { return static_cast<uint8_t>(~b); });
+        break;
+    case KzStationFileStore::ChunkHead::Echo:
+        std::copy(data.begin(), data.end(), head);
+        break;
+    case KzStationFileStore::ChunkHead::AnotherFile:
+        std::copy(data.begin(), data.begin() + static_cast<long>(NameLength), head);
+        reply[1] = static_cast<uint8_t>(reply[1] ^ 0x20);  // "SENS" -> "sENS"
+        Put32(reply, 1 + NameLength, static_cast<uint32_t>(start + count));
+        break;
+    case KzStationFileStore::ChunkHead::Zeros:
+        break;
+    }
 
     switch (store.chunkFault) {
     case KzStationFileStore::ChunkFault::Empty:
@@ -100,15 +122,10 @@ KzStationAnswer FileRead(KzStationContext& context)
         reply.resize(1 + NameLength);
         reply[0] = 1;
         return KzStationAnswer::Reply(reply);
-    case KzStationFileStore::ChunkFault::WrongName:
-        reply[1] = static_cast<uint8_t>(reply[1] ^ 0x20);  // "SENS" -> "sENS"
-        break;
     case KzStationFileStore::ChunkFault::None:
         break;
     }
 
-    const size_t start = std::min<size_t>(offset, file.size());
-    const size_t count = std::min(chunk, file.size() - start);
     reply[0] = start + count >= file.size() ? 1 : 0;
     reply.insert(reply.end(), file.begin() + static_cast<long>(start),
                  file.begin() + static_cast<long>(start + count));

@@ -5,7 +5,9 @@
 // Wire records (little-endian):
 //   (161,4)  name[4]                     -> name[4] size[u32] chunkBytes[u32]
 //            (a file the station does not have reports size 0)
-//   (161,5)  name[4] offset[u32]         -> last[1] name[4] offset[u32] file bytes...
+//   (161,5)  name[4] offset[u32]         -> last[1] 8 bytes file bytes...
+//            (the 8 bytes as KzStationFileStore::chunkHead says: by default the request's
+//            name and offset inverted bit by bit, neither of them)
 //   (161,11) name[4] kind[1] size[u32] flag[1] tail[4]          -> acknowledgement
 //   (161,12) name[4] last[1] offset[u32] file bytes...          -> acknowledgement
 //            (a chunk out of order, of another file or past the announced size is refused
