@@ -134,7 +134,6 @@ std::unique_ptr<QTranslator> translatorHolder = std::make_unique<QTranslator>();
 QTranslator* appTranslator = translatorHolder.get();
 
 int languageIndex = 0;
-bool allSettingsShown = false;
 
 double dpiScale = 1.0;
 double dpiScaleX = 1.0;

@@ -80,10 +80,6 @@ extern QTranslator* appTranslator;
 // The user-interface language: 0 Simplified Chinese, 1 English.
 extern int languageIndex;
 
-// Whether the settings menu also shows its advanced entries ("Agreement", "Correction", "WiFi").
-// Off by default; the command-line option --all-settings turns it on at start-up.
-extern bool allSettingsShown;
-
 // Screen scale factors, logged at start-up.
 extern double dpiScale;
 extern double dpiScaleX;

@@ -11,21 +11,14 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QString>
-
-#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     // Font and layout sizes in pixels are the same on every screen.
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    // The program takes no options of its own: QApplication takes Qt's own (-platform, -style, ...)
+    // out of the arguments, and whatever else is given is ignored.
     QApplication app(argc, argv);
-    QString commandLineMessage;
-    const int endStatus = ApplyCommandLine(QApplication::arguments(), &commandLineMessage);
-    if (endStatus >= 0) {
-        std::fputs(qPrintable(commandLineMessage), endStatus == 0 ? stdout : stderr);
-        return endStatus;
-    }
     KzInitPages();
 
     // The window: 400 wide, as high as the screen's available area allows, at most 848.

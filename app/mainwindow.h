@@ -23,11 +23,14 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Does nothing. The form has no widget "pushButton", so nothing calls it (not a slot, so that
+    // the by-name connection of the form looks for no such widget).
+    void on_pushButton_clicked();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 public slots:
-    void on_pushButton_clicked();
     void initPage();
     void createFlowbutton();
     void flowpushbtnClicked();

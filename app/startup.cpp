@@ -1,10 +1,8 @@
 #include "startup.h"
 
-#include "firmwarelist.h"
 #include "globals.h"
 #include "modalchildguard.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFontDatabase>
@@ -12,9 +10,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
-#include <QStringList>
 #include <QTranslator>
-#include <QUrl>
 
 namespace {
 
@@ -78,40 +74,4 @@ bool InstallLanguage()
     // then answers false, which says nothing about the installation.
     QCoreApplication::installTranslator(appTranslator);
     return true;
-}
-
-int ApplyCommandLine(const QStringList& arguments, QString* message)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Configures networked environmental sensor stations."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption allSettings(QStringLiteral("all-settings"),
-        QStringLiteral("Also show the advanced settings (protocol, correction, Wi-Fi, cloud firmware)."));
-    parser.addOption(allSettings);
-    const QCommandLineOption firmwareServer(QStringLiteral("firmware-server"),
-        QStringLiteral("The firmware server, as https://host[:port] (default: %1).").arg(FirmwareServerOrigin()),
-        QStringLiteral("origin"));
-    parser.addOption(firmwareServer);
-    if (!parser.parse(arguments)) {
-        *message = parser.errorText() + QLatin1Char('\n') + parser.helpText();
-        return 2;
-    }
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        *message = parser.helpText();
-        return 0;
-    }
-    if (parser.isSet(firmwareServer)) {
-        const QString origin = parser.value(firmwareServer);
-        const QUrl url(origin, QUrl::StrictMode);
-        const bool plainOrigin = url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()
-            && url.userInfo().isEmpty() && (url.path().isEmpty() || url.path() == QLatin1String("/"))
-            && !url.hasQuery() && !url.hasFragment();
-        if (!plainOrigin) {
-            *message = QStringLiteral("--firmware-server takes https://host[:port], not \"%1\"\n").arg(origin);
-            return 2;
-        }
-        SetFirmwareServerOrigin(origin);
-    }
-    allSettingsShown = parser.isSet(allSettings);
-    return -1;
 }

@@ -3,8 +3,6 @@
 // that tests run them too.
 
 class QRect;
-class QString;
-class QStringList;
 class QScreen;
 
 // Makes the pages library ready once the QApplication exists: registers its compiled-in resources
@@ -27,10 +25,3 @@ void SetDpiScaleFromScreen(const QScreen& screen);
 // installs appTranslator into the application (once, however often this runs). Returns whether a
 // catalogue was installed; the caller then retranslates the texts its form set before.
 bool InstallLanguage();
-
-// Reads the program's command line (arguments[0] is the program): "--all-settings" sets
-// allSettingsShown; "--firmware-server https://host[:port]" replaces the firmware server's origin
-// (SetFirmwareServerOrigin; any other form of address is refused). Returns -1 when the program goes on; otherwise the program ends at once with
-// the returned exit status after printing `message`: 0 for "--help" (the help text), 2 for an
-// option it does not know or a server address it refuses (the error).
-int ApplyCommandLine(const QStringList& arguments, QString* message);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Saves screenshots of the program's pages, taken against the simulated station on a virtual X
 # display: the search dialog with the station found, the password dialog, the main window with
-# its cards, a sensor type page with history charts, the settings menu, the Modbus page with its
-# address popup, and the firmware upgrade page during a transfer.
+# its cards, a sensor type page with history charts, the settings menu, the sensing quantity page,
+# the Modbus page with its address popup, and the firmware upgrade page during a transfer: the
+# pages a user reaches, opened as a user opens them.
 #
 #   scripts/screenshots.sh [--out <folder>] [--build-dir <dir>] [--no-build]
 #
@@ -61,7 +62,7 @@ firmware="$work/update.REL"
 password=123456
 
 shots=(01-search.png 02-password.png 03-main-cards.png 04-type-page.png 05-settings.png
-       06-modbus-popup.png 07-firmware-transfer.png)
+       06-sensing-quantity.png 07-modbus-popup.png 08-firmware-transfer.png)
 mkdir -p "$out"
 for shot in "${shots[@]}" failed.png; do
   rm -f "$out/$shot"

@@ -2,9 +2,9 @@
 # Tries the program without a real station: installs and builds what is needed, then starts the
 # simulated station and the program together inside a private network namespace, on the desktop
 # in DISPLAY. Search, connect (the station asks for a password, which the script prints), open
-# the cards and the type pages, and try the settings: Modbus, and a firmware upgrade with a sample
-# .REL file made for the station. Closing the program's window ends the demo: the station stops
-# and the namespace goes away.
+# the cards and the type pages, and try the settings the menu offers: the sensor types shown,
+# Modbus, and a firmware upgrade with a sample .REL file made for the station. Closing the
+# program's window ends the demo: the station stops and the namespace goes away.
 #
 #   scripts/try-demo.sh [--password <text>] [--build-dir <dir>] [--no-build]
 #
@@ -105,9 +105,9 @@ cat <<EOF
   2. The station asks for its communication password:   $password
      Type it and press 确定 (OK). One card per sensor type appears.
   3. Press a card: its page shows the values and history charts (< returns).
-  4. The gear opens the settings (all of them: the demo starts the program with
-     --all-settings): Modbus (address and baud rate), 协议 (data protocol), 校正 (correction),
-     WiFi (access point and password) and 固件维护 (firmware maintenance). There, the folder button opens a firmware file; choose the sample
+  4. The gear opens the settings: 传感量 (which sensor types are shown), 固件维护 (firmware
+     maintenance) and Modbus (address and baud rate). In 固件维护 the folder button opens a
+     firmware file; choose the sample
         $firmware
      (version 1.01.01; the station runs 1.00.01) and press 确定 to upgrade.
 
@@ -118,7 +118,7 @@ EOF
 set +e
 QT_QPA_PLATFORM=xcb "$top/scripts/netns-run.sh" \
   "$top/scripts/demo-station.sh" run "$station" --password "$password" --chunk-delay-ms 10 -- \
-  sh -c 'exec "$0" --all-settings >"$1" 2>&1' "$program" "$log"
+  sh -c 'exec "$0" >"$1" 2>&1' "$program" "$log"
 status=$?
 set -e
 case "$status" in

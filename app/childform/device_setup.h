@@ -8,8 +8,7 @@ class Ui_Device_Setup;
 // "Connections settings", "About"). Each entry opens the page behind it over the menu, but only
 // while a sensor is connected; otherwise it shows "Device not connected". The menu holds no
 // settings and makes no device call. The entries "Agreement", "Correction" and "WiFi" (with the
-// separator after each) are hidden unless the program runs with --all-settings (allSettingsShown),
-// which also adds an entry "Cloud firmware" for the cloud firmware page.
+// separator after each) are hidden, always; their slots still open their pages.
 class Device_Setup : public QWidget {
     Q_OBJECT
 
@@ -30,8 +29,6 @@ private:
     // Opens a page of type Page over the menu, or shows "Device not connected".
     template <typename Page>
     void openPage();
-    // Adds the row "Cloud firmware" (pbt_cloud) at the end of the first card.
-    void addCloudEntry();
     // True when a sensor is connected; otherwise shows "Device not connected".
     bool requireSensor();
 

@@ -507,10 +507,6 @@ being upgraded?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cloud firmware</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Connections settings</source>
         <translation type="unfinished"></translation>
     </message>

@@ -515,10 +515,6 @@ being upgraded?</source>
         <translation>固件维护</translation>
     </message>
     <message>
-        <source>Cloud firmware</source>
-        <translation>云端固件</translation>
-    </message>
-    <message>
         <source>Connections settings</source>
         <translation>连接设置</translation>
     </message>

@@ -4,11 +4,31 @@
 #include "startup.h"
 #include "toast.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QRect>
 #include <QTest>
 #include <QWidget>
+
+namespace {
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Passes every message on to the handler that was there before (QTest's log); a complaint of the
+// by-name connection also fails the running test function.
+void FailOnFormConnectionComplaint(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("QMetaObject::connectSlotsByName:"))) {
+        const QByteArray text = "a form's by-name slot connection complained: " + message.toUtf8();
+        QTest::qFail(text.constData(), context.file != nullptr ? context.file : __FILE__,
+                     context.file != nullptr ? context.line : __LINE__);
+    }
+    if (previousMessageHandler != nullptr)
+        previousMessageHandler(type, context, message);
+}
+
+} // namespace
 
 namespace KzPageTest {
 
@@ -16,6 +36,11 @@ void init()
 {
     KzInitPages();
     SetWindowSizeFromScreen(QRect(0, 0, 1920, 1080));
+    static const bool guardInstalled = []() {
+        previousMessageHandler = qInstallMessageHandler(&FailOnFormConnectionComplaint);
+        return true;
+    }();
+    Q_UNUSED(guardInstalled);
 }
 
 QList<Toast*> liveToasts(const QWidget* root)

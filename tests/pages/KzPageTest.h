@@ -12,6 +12,11 @@ namespace KzPageTest {
 // Makes the pages library ready in the test process (resources, font, the modal-child guard) and
 // sets the window size as start-up does on a screen 1080 pixels high (windowWidth 400,
 // windowHeight 848); call it in initTestCase, after the QApplication exists.
+//
+// From then on, a complaint of a form's by-name slot connection (QMetaObject::connectSlotsByName:
+// "No matching signal for on_x_clicked()", ...) fails the test function that built the page: a
+// slot named for a widget the form does not have, or for a signal the widget does not have, is
+// never called.
 void init();
 
 // The toasts that show below `root` (at any depth), oldest first. A toast that has closed and

@@ -1,23 +1,43 @@
 #!/usr/bin/env bash
 # Smoke test of the real program: starts it on the X display in DISPLAY (the test runs it under
-# xvfb-run), waits for its main window to be mapped, checks that the window is 400 pixels wide,
-# and ends the program again.
+# xvfb-run), waits for its main window to be mapped, checks that the window is 400 pixels wide and
+# that the start printed no complaint of the forms' by-name slot connection, and ends the program
+# again.
+#
+#   smoke_mainwindow.sh <program> [argument...]
+#
+# The arguments go to the program. The platform is xcb unless KZ_SMOKE_PLATFORM names another;
+# a test that names offscreen there and passes "-platform xcb" sees the window only when the
+# program honours Qt's own arguments.
 set -u
 
 program=$1
-export QT_QPA_PLATFORM=xcb
+shift
+export QT_QPA_PLATFORM=${KZ_SMOKE_PLATFORM:-xcb}
 
-"$program" &
+log=$(mktemp "${TMPDIR:-/tmp}/kzsmoke.XXXXXX")
+"$program" "$@" >"$log" 2>&1 &
 pid=$!
 cleanup() {
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  rm -f "$log"
 }
 trap cleanup EXIT
 
+# The window is shown at the end of the start-up; the form's connections were made before that.
+quiet_start() {
+  if grep -n 'connectSlotsByName' "$log"; then
+    echo "FAIL: the start complained of a slot without its widget or signal (above)"
+    return 1
+  fi
+  return 0
+}
+
 for _ in $(seq 1 300); do
   if ! kill -0 "$pid" 2>/dev/null; then
-    echo "FAIL: the program ended before its window appeared"
+    echo "FAIL: the program ended before its window appeared; its output:"
+    cat "$log"
     exit 1
   fi
   # Top-level windows of the program (its WM_CLASS carries the program's name).
@@ -27,14 +47,16 @@ for _ in $(seq 1 300); do
     width=$(awk '/^ *Width:/ {print $2}' <<<"$info")
     height=$(awk '/^ *Height:/ {print $2}' <<<"$info")
     echo "main window $id: ${width} x ${height}"
-    if [ "$width" = 400 ]; then
-      echo "PASS"
-      exit 0
+    if [ "$width" != 400 ]; then
+      echo "FAIL: the main window is ${width} pixels wide, not 400"
+      exit 1
     fi
-    echo "FAIL: the main window is ${width} pixels wide, not 400"
-    exit 1
+    quiet_start || exit 1
+    echo "PASS"
+    exit 0
   done
   sleep 0.1
 done
-echo "FAIL: no main window within 30 seconds"
+echo "FAIL: no main window within 30 seconds; the program's output:"
+cat "$log"
 exit 1

@@ -20,7 +20,6 @@
 #include "device_wifi.h"
 #include "device_wifi_pass.h"
 #include "device_wifi_setup.h"
-#include "firmwarelist.h"
 #include "globals.h"
 #include "mainwindow.h"
 
@@ -139,7 +138,6 @@ private slots:
     void cleanup();
 
     void menuEntriesStayHidden();
-    void allSettingsShowEveryEntry();
     void hiddenEntriesRefuseWithoutSensor_data();
     void hiddenEntriesRefuseWithoutSensor();
     void hiddenEntriesOpenPages_data();
@@ -224,39 +222,7 @@ void TestHiddenPages::menuEntriesStayHidden()
     Device_Setup* menu = Open<Device_Setup>(m_host.get());
     for (const char* hidden : {"pbt_agreement", "line_4", "pbt_correct", "line", "pbt_wifi", "line_3"})
         QVERIFY2(!Child(menu, hidden)->isVisible(), hidden);
-    QVERIFY(menu->findChild<QPushButton*>("pbt_cloud") == nullptr);
     QCOMPARE(Child(menu, "widget")->height(), 120);
-}
-
-// With --all-settings the menu shows every entry, and its first card is tall enough for them.
-void TestHiddenPages::allSettingsShowEveryEntry()
-{
-    connectSensor();
-    allSettingsShown = true;
-    Device_Setup* menu = Open<Device_Setup>(m_host.get());
-    allSettingsShown = false;
-    for (const char* entry : {"pbt_sensorlst", "pbt_agreement", "pbt_correct", "pbt_upgrade", "pbt_wifi", "pbt_modbus"}) {
-        auto* button = Child<QPushButton>(menu, entry);
-        QVERIFY2(button->isVisible(), entry);
-        QCOMPARE(button->height(), 38);
-    }
-    auto* cloud = Child<QPushButton>(menu, "pbt_cloud");
-    QVERIFY(cloud->isVisible());
-    QCOMPARE(cloud->text(), QStringLiteral("Cloud firmware"));
-    QCOMPARE(cloud->height(), 38);
-    QCOMPARE(Child(menu, "widget")->height(), 301);
-    QCOMPARE(Child(menu, "widget_2")->height(), 110);
-    QVERIFY(Child(menu, "widget_4")->height() >= Child(menu, "widget_4")->sizeHint().height());
-    QTest::mouseClick(Child(menu, "pbt_wifi"), Qt::LeftButton);
-    QVERIFY(OpenedPage(menu, "Device_Wifi") != nullptr);
-    OpenedPage(menu, "Device_Wifi")->close();
-    // The cloud page fetches the firmware list at once: from a loopback port where nothing listens.
-    SetFirmwareServerOrigin(QStringLiteral("https://127.0.0.1:9"));
-    QTest::mouseClick(cloud, Qt::LeftButton);
-    QWidget* cloudPage = OpenedPage(menu, "Device_Firmware");
-    QVERIFY(cloudPage != nullptr);
-    cloudPage->close();
-    SetFirmwareServerOrigin(QString());
 }
 
 void TestHiddenPages::hiddenEntriesRefuseWithoutSensor_data()

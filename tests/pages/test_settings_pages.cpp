@@ -19,6 +19,7 @@
 #include "globals.h"
 #include "mainwindow.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QTranslator>
 
@@ -156,10 +158,27 @@ Device_Modbus* TestSettingsPages::openModbus()
     return page;
 }
 
+// A user sees exactly three entries (and the return button), with one separator in the entry
+// cards; the other entries stay hidden and nothing is added to them.
 void TestSettingsPages::menuShowsThreeEntries()
 {
     Device_Setup* menu = openMenu();
     QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    QStringList buttons;
+    for (const QAbstractButton* button : menu->findChildren<QAbstractButton*>()) {
+        if (button->isVisible())
+            buttons.append(button->objectName());
+    }
+    QStringList lines; // the separators of the two entry cards
+    for (const char* card : {"widget", "widget_2"}) {
+        for (const QFrame* frame : Child(menu, card)->findChildren<QFrame*>()) {
+            if (frame->isVisible() && frame->frameShape() == QFrame::HLine)
+                lines.append(frame->objectName());
+        }
+    }
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({"pbt_modbus", "pbt_return", "pbt_sensorlst", "pbt_upgrade"}));
+    QCOMPARE(lines, QStringList{"line_2"});
     for (const char* shown : {"pbt_sensorlst", "pbt_upgrade", "pbt_modbus", "line_2"})
         QVERIFY2(Child(menu, shown)->isVisible(), shown);
     for (const char* hidden : {"pbt_agreement", "line_4", "pbt_correct", "line", "pbt_wifi", "line_3"}) {

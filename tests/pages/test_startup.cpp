@@ -2,14 +2,12 @@
 // helpers of the start-up.
 
 #include "KzString.h"
-#include "firmwarelist.h"
 #include "globals.h"
 #include "startup.h"
 #include "uiscale.h"
 
 #include <QCoreApplication>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTranslator>
 
@@ -31,8 +29,6 @@ private slots:
     void colourArgb_data();
     void colourArgb();
     void sampleReading();
-    void commandLine_data();
-    void commandLine();
 };
 
 void TestStartup::stateBeforeStartUp()
@@ -48,7 +44,6 @@ void TestStartup::stateBeforeStartUp()
     QVERIFY(appTranslator != nullptr);
     QVERIFY(appTranslator->isEmpty());
     QCOMPARE(languageIndex, 0);
-    QVERIFY(!allSettingsShown);
     QCOMPARE(dpiScale, 1.0);
     QCOMPARE(themeColorText, QString("#0f4c82"));
     QCOMPARE(screenResolutionTexts.size(), size_t(20));
@@ -161,56 +156,3 @@ void TestStartup::sampleReading()
 
 QTEST_MAIN(TestStartup)
 #include "test_startup.moc"
-
-void TestStartup::commandLine_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<bool>("allSettings");
-    QTest::addColumn<QString>("messageHas");
-    QTest::newRow("none") << QStringList{"kzsensortool"} << -1 << false << QString();
-    QTest::newRow("all settings") << QStringList{"kzsensortool", "--all-settings"} << -1 << true << QString();
-    QTest::newRow("help") << QStringList{"kzsensortool", "--help"} << 0 << false << QString("--all-settings");
-    QTest::newRow("unknown") << QStringList{"kzsensortool", "--everything"} << 2 << false << QString("everything");
-    QTest::newRow("stray argument ignored") << QStringList{"kzsensortool", "station"} << -1 << false << QString();
-    QTest::newRow("server") << QStringList{"kzsensortool", "--firmware-server", "https://fw.example:8443"} << -1 << false
-                            << QString();
-    QTest::newRow("server, slash") << QStringList{"kzsensortool", "--firmware-server=https://fw.example/"} << -1
-                                   << false << QString();
-    QTest::newRow("server, plain http") << QStringList{"kzsensortool", "--firmware-server", "http://fw.example"} << 2
-                                        << false << QString("https://host");
-    QTest::newRow("server, path") << QStringList{"kzsensortool", "--firmware-server", "https://fw.example/a"} << 2
-                                  << false << QString("https://host");
-    QTest::newRow("server, user") << QStringList{"kzsensortool", "--firmware-server", "https://u:p@fw.example"} << 2
-                                  << false << QString("https://host");
-    QTest::newRow("server, missing value") << QStringList{"kzsensortool", "--firmware-server"} << 2 << false
-                                           << QString("firmware-server");
-}
-
-void TestStartup::commandLine()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(int, status);
-    QFETCH(bool, allSettings);
-    QFETCH(QString, messageHas);
-    allSettingsShown = false;
-    QString message;
-    SetFirmwareServerOrigin(QString());
-    const QString buildOrigin = FirmwareServerOrigin();
-    QCOMPARE(ApplyCommandLine(arguments, &message), status);
-    QCOMPARE(allSettingsShown, allSettings);
-    if (!messageHas.isEmpty())
-        QVERIFY2(message.contains(messageHas), qPrintable(message));
-    // The server is replaced only by an accepted address.
-    const int server = arguments.indexOf(QRegularExpression("^--firmware-server.*"));
-    if (status == -1 && server > 0) {
-        const QString given = arguments[server].contains('=') ? arguments[server].section('=', 1)
-                                                              : arguments[server + 1];
-        QCOMPARE(FirmwareServerOrigin(), given);
-        QVERIFY(FirmwareListUrl().startsWith(given.chopped(given.endsWith('/') ? 1 : 0) + "/upload/"));
-    } else {
-        QCOMPARE(FirmwareServerOrigin(), buildOrigin);
-    }
-    SetFirmwareServerOrigin(QString());
-    allSettingsShown = false;
-}

@@ -1,11 +1,14 @@
 // The compiled Chinese catalogue holds every finished translation of the source catalogue
 // translation/zh_cn.ts exactly: a message whose source, context or disambiguation differs from
-// what the code asks for, or that lrelease left out, would fall back to English unnoticed.
+// what the code asks for, or that lrelease left out, would fall back to English unnoticed. The
+// English catalogue translation/en.ts lists the same messages, so that a text added to or removed
+// from the program is added to or removed from both.
 
 #include "KzPageTest.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStringList>
 #include <QTest>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -110,6 +113,7 @@ private slots:
     void cleanupTestCase();
     void translated_data();
     void translated();
+    void cataloguesListSameMessages();
 
 private:
     QTranslator m_translator;
@@ -170,6 +174,28 @@ void TestTranslations::translated()
         QCOMPARE(QCoreApplication::translate(contextUtf8.constData(), sourceUtf8.constData(), disambiguation),
                  translation);
     }
+}
+
+void TestTranslations::cataloguesListSameMessages()
+{
+    // Each message as "context | source | disambiguation", in catalogue order.
+    auto keys = [](const QString& path) {
+        QString error;
+        QStringList list;
+        for (const Message& m : ReadCatalogue(path, &error))
+            list.append(m.context + " | " + m.source + " | " + m.comment);
+        if (!error.isEmpty())
+            list.prepend("unreadable: " + error);
+        return list;
+    };
+    const QStringList chinese = keys(QStringLiteral(KZ_ZH_CN_TS));
+    const QStringList english = keys(QStringLiteral(KZ_EN_TS));
+    QVERIFY(!chinese.isEmpty());
+    for (const QString& key : chinese)
+        QVERIFY2(english.contains(key), qPrintable("only in zh_cn.ts: " + key));
+    for (const QString& key : english)
+        QVERIFY2(chinese.contains(key), qPrintable("only in en.ts: " + key));
+    QCOMPARE(english.size(), chinese.size());
 }
 
 QTEST_MAIN(TestTranslations)

@@ -2,10 +2,10 @@
 //
 // It starts the program's own main window exactly as the program does (same start-up steps,
 // same pages library) on a real X display (xcb), then drives the real widgets by their object
-// names with QTest: search, password, cards, a sensor type page, the settings menu, the Modbus
-// page with its address popup, a firmware transfer, and the menu with every entry (as
-// --all-settings shows it) with its Wi-Fi access point page. Every picture is read back from the X
-// server (QScreen::grabWindow), so it shows what the window shows.
+// names with QTest, through the entries a user has: search, password, cards, a sensor type page,
+// the settings menu, the sensing quantity page, the Modbus page with its address popup and a
+// firmware transfer. Every picture is read back from the X server (QScreen::grabWindow), so it
+// shows what the window shows.
 //
 // scripts/screenshots.sh sets up everything around it (a private network namespace, the
 // station, a virtual display, a sample firmware file); run that rather than this directly:
@@ -21,9 +21,8 @@
 #include "device_modbus_address.h"
 #include "device_search.h"
 #include "device_sensorinfo.h"
+#include "device_sensorlst.h"
 #include "device_setup.h"
-#include "device_wifi.h"
-#include "device_wifi_setup.h"
 #include "globals.h"
 #include "loadingdialog.h"
 #include "mainwindow.h"
@@ -134,9 +133,9 @@ public:
         showCards();
         showTypePage();
         showSettings();
+        showSensingQuantity();
         showModbus();
         showFirmwareTransfer();
-        showAllSettings();
     }
 
     // The window as it is now, for a failed run.
@@ -210,13 +209,25 @@ private:
                 [&]() { return Visible<Device_Sensorinfo>(&m_window) == nullptr; });
     }
 
-    void showSettings(const QString& picture = QStringLiteral("05-settings.png"))
+    void showSettings()
     {
         waitForQuiet();
         click(Child<QAbstractButton>(&m_window, QStringLiteral("pbt_setup")));
         m_setup = WaitForVisible<Device_Setup>(&m_window, QStringLiteral("the settings menu"));
         waitForQuiet();
-        shoot(picture);
+        shoot(QStringLiteral("05-settings.png"));
+    }
+
+    // The sensing quantity page: one display switch per sensor type of the cards.
+    void showSensingQuantity()
+    {
+        click(Child<QAbstractButton>(m_setup, QStringLiteral("pbt_sensorlst")));
+        auto* page = WaitForVisible<Device_Sensorlst>(m_setup, QStringLiteral("the sensing quantity page"));
+        waitForQuiet();
+        shoot(QStringLiteral("06-sensing-quantity.png"));
+        click(Child<QAbstractButton>(page, QStringLiteral("pbt_return")));
+        WaitFor(QStringLiteral("the sensing quantity page to close"),
+                [&]() { return Visible<Device_Sensorlst>(m_setup) == nullptr; });
     }
 
     // The Modbus page, and its address popup opened by a click on the address row.
@@ -227,7 +238,7 @@ private:
         waitForQuiet();
         QTest::mouseClick(Child<QWidget>(page, QStringLiteral("wd_address")), Qt::LeftButton);
         auto* popup = WaitForVisible<Device_Modbus_address>(page, QStringLiteral("the Modbus address popup"));
-        shoot(QStringLiteral("06-modbus-popup.png"));
+        shoot(QStringLiteral("07-modbus-popup.png"));
         click(Child<QAbstractButton>(popup, QStringLiteral("ptb_cancel")));
         WaitFor(QStringLiteral("the address popup to close"),
                 [&]() { return Visible<Device_Modbus_address>(page) == nullptr; });
@@ -264,7 +275,7 @@ private:
                     return bar->value() >= kProgressLow;
                 },
                 kTransferTimeoutMs);
-        shoot(QStringLiteral("07-firmware-transfer.png"), 0);
+        shoot(QStringLiteral("08-firmware-transfer.png"), 0);
         auto* ok = Child<QAbstractButton>(page, QStringLiteral("ptb_ok"));
         WaitFor(QStringLiteral("the end of the transfer"), [&]() { return ok->isVisible(); },
                 kTransferTimeoutMs);
@@ -272,32 +283,6 @@ private:
             throw StepFailed("the firmware transfer failed");
         Say(QStringLiteral("firmware transfer completed"));
         Device_Firmupdate::setFileChooser({});
-    }
-
-    // The menu as --all-settings shows it, and the Wi-Fi access point page behind its WiFi entry.
-    void showAllSettings()
-    {
-        // "Ok" closes the upgrade page once the transfer has ended; then the menu closes too.
-        waitForQuiet();
-        auto* upgrade = Visible<Device_Firmupdate>(m_setup);
-        if (upgrade != nullptr) {
-            click(Child<QAbstractButton>(upgrade, QStringLiteral("ptb_ok")));
-            WaitFor(QStringLiteral("the upgrade page to close"),
-                    [&]() { return Visible<Device_Firmupdate>(m_setup) == nullptr; });
-        }
-        waitForQuiet();
-        click(Child<QAbstractButton>(m_setup, QStringLiteral("pbt_return")));
-        WaitFor(QStringLiteral("the settings menu to close"),
-                [&]() { return Visible<Device_Setup>(&m_window) == nullptr; });
-
-        allSettingsShown = true;
-        showSettings(QStringLiteral("08-all-settings.png"));
-        click(Child<QAbstractButton>(m_setup, QStringLiteral("pbt_wifi")));
-        auto* wifi = WaitForVisible<Device_Wifi>(m_setup, QStringLiteral("the Wi-Fi menu"));
-        click(Child<QAbstractButton>(wifi, QStringLiteral("pbt_setup")));
-        WaitForVisible<Device_Wifi_setup>(wifi, QStringLiteral("the access point page"));
-        waitForQuiet();
-        shoot(QStringLiteral("09-wifi-access-point.png"));
     }
 
     // Clicks a button as a user would (through the window's input path, so a modal page or a
