@@ -184,6 +184,15 @@ int KzSensor::ChangePassword(std::wstring oldPassword, std::wstring newPassword,
 {
     if (newPassword != confirmPassword)
         return KzResult::LocalFailure;
+    // The new password becomes the key of every later operation: one that does not fit the
+    // key is refused before anything is made or sent, so device and sensor keep the old one.
+    try {
+        if (!KeyFits(newPassword))
+            return KzResult::LocalFailure;
+    } catch (const std::exception& error) {
+        LogException("KzSensor::ChangePassword", __LINE__, error);
+        return KzResult::LocalFailure;
+    }
     return RunOperation("KzSensor::ChangePassword", [&](KzPeer&, Kz6Func& func) {
         const int result = func.ChangePassword(oldPassword, newPassword);
         if (result == KzResult::Ok) {

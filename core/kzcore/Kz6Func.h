@@ -271,7 +271,8 @@ public:
     // read), AtReset.
     int WifiApSetup(std::wstring ssid, std::wstring networkPassword, int security, int channel,
                     std::wstring ip);
-    // AtUpgrade, AtUpgradeData, AtEnUpgrade (no restart follows).
+    // AtUpgrade, AtUpgradeData, AtEnUpgrade (no restart follows). Null data, a negative size
+    // or a chunk size outside 1..65525 give -1 with nothing sent.
     int WifiUpgrade(const char* data, int size, uint32_t chunkSize);
     int WifiSetSocket(int port);
     int WifiRestore();

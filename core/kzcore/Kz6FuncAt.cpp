@@ -76,6 +76,11 @@ int Kz6Func::WifiApSetup(std::wstring ssid, std::wstring networkPassword, int se
 
 int Kz6Func::WifiUpgrade(const char* data, int size, uint32_t chunkSize)
 {
+    // Arguments the transfer cannot carry are refused before the announcement, which would
+    // leave the module waiting for an image that never comes.
+    if (data == nullptr || size < 0 || chunkSize == 0 ||
+        chunkSize > Kz6Command::AtMaxUpgradeChunk)
+        return KzResult::LocalFailure;
     Kz6Command command(peer, DefaultCommandTimeout);
     SetUpAt(*this, command);
     int result = command.AtUpgrade(size);

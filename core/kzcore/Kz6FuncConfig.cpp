@@ -186,14 +186,21 @@ int ScanConfigImage(const Tree& source, const ScanArguments& a, std::vector<uint
         green = Member(*mpara, L"Green_MUX", 1);
         blue = Member(*mpara, L"Blue_MUX", 2);
     }
-    // Combined as they are, without masking; the byte keeps the low 8 bits.
-    image.push_back(static_cast<uint8_t>((blue << 4) | (green << 2) | red));
+    // Combined as they are, without masking; the byte keeps the low 8 bits. The shifts work
+    // on the two's-complement bits, so a negative or very large member gives its low bits
+    // too.
+    const auto bits = [](int value) { return static_cast<uint32_t>(value); };
+    const uint32_t order = (bits(blue) << 4) | (bits(green) << 2) | bits(red);
+    image.push_back(static_cast<uint8_t>(order & 0xFF));
     AppendU16(image, u16(Member(*mpara, L"RowsPerChn", 0)));
     AppendU16(image, u16(Member(*mpara, L"Fold_Num", 0)));
 
     AppendU16(image, u16(static_cast<int>(2 * scanTable->size())));
+    // The low 16 bits of each position less one (worked out unsigned: INT_MIN has no int
+    // below it).
     for (const auto& entry : *scanTable)
-        AppendU16(image, u16(Member(entry.second, L"ScanYQ_Pos", 0) - 1));
+        AppendU16(image,
+                  static_cast<uint16_t>(bits(Member(entry.second, L"ScanYQ_Pos", 0)) - 1u));
 
     if (emptyTable) {
         const size_t count = emptyTable->size();

@@ -94,6 +94,19 @@ std::wstring ReadText(const KzByteReader& reader, size_t offset, size_t width)
     return Utf82Unicode(bytes);
 }
 
+// A little-endian number of width bytes; a byte past the data that arrived reads as zero,
+// so a field cut by the end of the reply keeps the bytes that came.
+uint32_t ReadNumber(const KzByteReader& reader, size_t offset, size_t width)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < width; ++i) {
+        uint8_t byte = 0;
+        reader.ReadU8(offset + i, byte);
+        value |= uint32_t{byte} << (8 * i);
+    }
+    return value;
+}
+
 std::wstring ReadAddress(const KzByteReader& reader, size_t offset)
 {
     std::wstring text;
@@ -168,11 +181,9 @@ int Kz6Func::ReadWifiConfig(int* mode, std::wstring* ssid, std::wstring* network
     if (result != KzResult::Ok)
         return result;
 
-    // Only the data that arrived are read; every field past them reads as zero.
+    // Only the data that arrived are read; every byte past them reads as zero.
     const KzByteReader reader(reply.data(), std::min<size_t>(replyLength, reply.size()));
     uint8_t byte = 0;
-    uint16_t word = 0;
-    uint32_t number = 0;
     // Convert the texts first: a conversion failure leaves every out-value as it was.
     const std::wstring readSsid = ReadText(reader, OffsetName, NameWidth);
     const std::wstring readPassword = ReadText(reader, OffsetPassword, PasswordWidth);
@@ -197,11 +208,8 @@ int Kz6Func::ReadWifiConfig(int* mode, std::wstring* ssid, std::wstring* network
     }
     if (ip != nullptr)
         *ip = ReadAddress(reader, OffsetAddress);
-    if (port != nullptr) {
-        word = 0;
-        reader.ReadU16Le(OffsetPort, word);
-        *port = word;
-    }
+    if (port != nullptr)
+        *port = static_cast<int>(ReadNumber(reader, OffsetPort, 2));
     if (staticIp != nullptr) {
         byte = 0;
         reader.ReadU8(OffsetStatic, byte);
@@ -211,11 +219,8 @@ int Kz6Func::ReadWifiConfig(int* mode, std::wstring* ssid, std::wstring* network
         *mask = ReadAddress(reader, OffsetMask);
     if (gateway != nullptr)
         *gateway = ReadAddress(reader, OffsetGateway);
-    if (duration != nullptr) {
-        number = 0;
-        reader.ReadU32Le(OffsetDuration, number);
-        *duration = number;
-    }
+    if (duration != nullptr)
+        *duration = ReadNumber(reader, OffsetDuration, 4);
     return KzResult::Ok;
 }
 

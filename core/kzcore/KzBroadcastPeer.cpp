@@ -235,11 +235,17 @@ Socket KzBroadcastPeer::PrepareSocket(Socket socket, const std::string& address,
     socket.SetBroadcast(true);
     socket.SetReuseAddress(true);
     // A failed bind is not reported: the socket then sends from a port of the system's
-    // choice, and answers to the local port do not reach it.
-    if (!interfaceName.empty() && socket.BindToDevice(interfaceName) == 0)
+    // choice, and answers to the local port do not reach it. A socket that cannot be tied to
+    // its interface is bound to the address itself, which hears no broadcast answers: logged.
+    const int tied = interfaceName.empty() ? -1 : socket.BindToDevice(interfaceName);
+    if (tied == 0) {
         socket.Bind("", m_localPort);
-    else
-        socket.Bind(address, m_localPort);
+        return socket;
+    }
+    if (tied > 0)
+        Log("Broadcast: bind to interface " + interfaceName + " failed! Error no: " +
+            std::to_string(tied) + "; bound to " + address + " instead");
+    socket.Bind(address, m_localPort);
     return socket;
 }
 

@@ -17,6 +17,8 @@ constexpr uint8_t FrameEnd = 0x5A;
 // What a write may take besides the port's time-out, per byte.
 constexpr int64_t SynchronousWriteMsPerByte = 2;
 constexpr int64_t OverlappedWriteMsPerByte = 100;
+// Bits one byte takes on the line: start bit, 8 data bits, stop bit.
+constexpr int64_t LineBitsPerByte = 10;
 
 bool ValidArguments(const char* request, int requestLen, const char* reply,
                     const unsigned int* replyLen)
@@ -46,6 +48,15 @@ int KzRs232Peer::ScaledMs(int64_t seconds) const
 }
 
 size_t KzRs232Peer::Chunk() const { return std::max<uint32_t>(m_readChunk, 1); }
+
+int64_t KzRs232Peer::LineMs(size_t bytes) const
+{
+    const Result<int> baud = m_handle.Baud();
+    if (!baud.Ok() || baud.value <= 0)
+        return 0;
+    const int64_t bitMs = static_cast<int64_t>(bytes) * LineBitsPerByte * 1000;
+    return (bitMs + baud.value - 1) / baud.value;
+}
 
 bool KzRs232Peer::Open(const wchar_t* name)
 {
@@ -112,16 +123,22 @@ int KzRs232Peer::Communicate(const char* request, int requestLen, char* reply,
     if (written != 0 && m_mode != Synchronous)
         return written;
 
+    // Each wait for data lasts at most the time-out, so a reply that keeps coming on a slow
+    // line is read whole; the whole read ends at the time-out plus the time a frame of the
+    // capacity needs on the line, so a line that never falls silent cannot hold it longer.
     const size_t capacity = std::min<size_t>(*replyLen, MaxFrameBytes);
-    const kzplatform::Deadline end = kzplatform::Deadline::AfterMs(ScaledMs(timeout));
+    const int waitMs = ScaledMs(timeout);
+    const kzplatform::Deadline end =
+        kzplatform::Deadline::AfterMs(int64_t{waitMs} + LineMs(capacity));
     size_t received = 0;
     for (;;) {
         if (received >= capacity)
             return KzResult::SerialTimeout;  // full, and no 0x5A
         char* chunk = reply + received;
-        const Result<size_t> got =
-            m_handle.Read(chunk, std::min(Chunk(), capacity - received), end.RemainingMs());
-        if (!got.Ok())
+        const Result<size_t> got = m_handle.Read(chunk, std::min(Chunk(), capacity - received),
+                                                 std::min(waitMs, end.RemainingMs()));
+        // A failed read, or nothing for a whole wait.
+        if (!got.Ok() || got.value == 0)
             return KzResult::SerialTimeout;
         // The reply ends at the first 0x5A of the read; bytes after it are not counted.
         for (size_t j = 0; j < got.value; ++j) {
@@ -153,15 +170,21 @@ int KzRs232Peer::ReadUntilIdle(const char* request, int requestLen, char* reply,
     int result = -1;  // nothing arrived
     const int silenceMs = ScaledMs(timeout);
     // The silence time-out starts again with every read that brings data; a full buffer ends
-    // the read at once.
+    // the read at once, and so does the time-out plus the time a frame of the capacity needs
+    // on the line, with what arrived until then.
+    const kzplatform::Deadline end =
+        kzplatform::Deadline::AfterMs(int64_t{silenceMs} + LineMs(capacity));
     while (received < capacity) {
-        const Result<size_t> got =
-            m_handle.Read(reply + received, std::min(Chunk(), capacity - received), silenceMs);
+        const Result<size_t> got = m_handle.Read(reply + received,
+                                                 std::min(Chunk(), capacity - received),
+                                                 std::min(silenceMs, end.RemainingMs()));
         if (!got.Ok() || got.value == 0)
             break;
         received += got.value;
         *replyLen = static_cast<unsigned int>(received);
         result = KzResult::Ok;
+        if (end.Expired())
+            break;
     }
     return result;
 }

@@ -8,7 +8,10 @@
 //
 // Each exchange starts by dropping whatever the port still holds in either direction, so bytes
 // left from an earlier exchange never reach the next reply. Every read asks for at most
-// m_readChunk bytes and never for more than the room left in the reply buffer.
+// m_readChunk bytes and never for more than the room left in the reply buffer. Each wait for
+// data lasts at most the exchange's time-out; the whole read, from the moment the request is
+// written, lasts at most the time-out plus the time a frame as large as the reply buffer
+// (at most 32767 bytes) needs on the line at the port's baud rate (10 bits per byte).
 
 #include "KzPeer.h"
 #include "KzSerialPort.h"
@@ -38,15 +41,15 @@ public:
     void Close();
 
     // Writes the request, then reads until a read brings 0x5A; the reply ends at the first
-    // 0x5A of that read. The whole read lasts at most timeout seconds. 0, or 8024 when no 0x5A
-    // came in time, a read failed or the buffer filled up first; in overlapped mode a failed
-    // write gives its error number.
+    // 0x5A of that read. 0, or 8024 when nothing arrived for timeout seconds, no 0x5A came
+    // within the whole read's bound, a read failed or the buffer filled up first; in
+    // overlapped mode a failed write gives its error number.
     int Communicate(const char* request, int requestLen, char* reply, unsigned int* replyLen,
                     int timeout) override;
     int GetPeerType() override { return Serial; }
     // Writes the request, then reads until no byte arrives for timeout seconds (or the buffer
-    // is full). 0 when any byte came (*replyLen bytes), -1 when none, or the error number of a
-    // failed write.
+    // is full, or the whole read's bound is reached). 0 when any byte came (*replyLen bytes),
+    // -1 when none, or the error number of a failed write.
     virtual int ReadUntilIdle(const char* request, int requestLen, char* reply,
                               unsigned int* replyLen, int timeout);
 
@@ -61,6 +64,9 @@ private:
     // Drops the port's buffers and writes the request within the write time-out.
     int PurgeAndWrite(const char* request, int requestLen, int timeout);
     int ScaledMs(int64_t seconds) const;
+    // The milliseconds bytes need on the line at the port's baud rate, rounded up; 0 when the
+    // rate is not one of the standard ones.
+    int64_t LineMs(size_t bytes) const;
     size_t Chunk() const;
 
     kzplatform::SerialPort m_handle;  // the open port; closed when none

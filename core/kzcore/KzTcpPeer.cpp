@@ -126,10 +126,12 @@ int KzTcpPeer::Communicate(const char* request, int requestLen, char* reply, uns
         return KzResult::TcpSend;
     }
 
-    // 3., 4. Segments are read until one holds 0x5A; each wait is limited to the time-out.
+    // 3., 4. Segments are read until one holds 0x5A, all within one deadline of the time-out
+    // from the moment the request went out: a station that keeps sending without finishing its
+    // reply cannot hold the exchange past it.
     const size_t capacity = std::min<size_t>(*replyLen, MaxFrameBytes);
-    const int waitMs = SecondsToMs(timeout);
     const auto start = kzplatform::SteadyNow();
+    const kzplatform::Deadline end = kzplatform::Deadline::AfterMs(SecondsToMs(timeout));
     size_t received = 0;
     for (;;) {
         if (received >= capacity) {  // no room left and no 0x5A yet
@@ -137,7 +139,7 @@ int KzTcpPeer::Communicate(const char* request, int requestLen, char* reply, uns
             return KzResult::TcpReceive;
         }
         Log("TCP communicate to recv data");
-        const Result<bool> readable = m_socket.WaitReadable(waitMs);
+        const Result<bool> readable = m_socket.WaitReadable(end.RemainingMs());
         if (!readable.Ok()) {
             Log("TCP communicate to recv data failed! Result: " + std::to_string(readable.error) +
                 ";  Wait time: " + WaitTime(start));
@@ -166,6 +168,11 @@ int KzTcpPeer::Communicate(const char* request, int requestLen, char* reply, uns
             }
         }
         received += got.value;
+        // The reply is still arriving when the time-out is over: the exchange ends here.
+        if (end.Expired()) {
+            Log("TCP communicate to recv data time out! Wait time: " + WaitTime(start));
+            return KzResult::TcpReceiveTimeout;
+        }
     }
 }
 

@@ -2,8 +2,9 @@
 // The TCP transport: one connection to one station, made with a time-out, carrying any number
 // of request/reply exchanges until the owner closes or deletes it. A reply is complete when a
 // received segment holds the frame's closing byte 0x5A; it ends at the last 0x5A of that
-// segment. The connection is never reopened by the transport itself, and a failure never
-// closes it: the owner deletes the transport.
+// segment. The whole reply must arrive within the exchange's time-out. The connection is never
+// reopened by the transport itself, and a failure never closes it: the owner deletes the
+// transport.
 
 #include "KzPeer.h"
 #include "KzSocket.h"
@@ -26,9 +27,10 @@ public:
     int Connect(const char* localIp, const char* remoteIp, unsigned short port, int timeout);
 
     // One exchange: waits up to the send wait for the socket to take the request, sends it
-    // whole, then reads until a segment holds 0x5A, each wait for data limited to timeout
-    // seconds. 0, 3204, 3205, 3206 or 3207 (table of the transport codes). At most 32767
-    // bytes of one reply are taken, and never more than the capacity in *replyLen.
+    // whole, then reads until a segment holds 0x5A. The reading ends timeout seconds after the
+    // request went out: nothing arrived, or a reply still arriving then, gives 3207. 0, 3204,
+    // 3205, 3206 or 3207 (table of the transport codes). At most 32767 bytes of one reply are
+    // taken, and never more than the capacity in *replyLen.
     int Communicate(const char* request, int requestLen, char* reply, unsigned int* replyLen,
                     int timeout) override;
     int GetPeerType() override { return Tcp; }

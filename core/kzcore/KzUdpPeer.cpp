@@ -2,6 +2,7 @@
 
 #include "KzAdapters.h"
 #include "KzClock.h"
+#include "KzLog.h"
 #include "KzResult.h"
 
 #include <algorithm>
@@ -77,12 +78,18 @@ int KzUdpPeer::OpenAndSend(const char* request, int requestLen, bool& makeFailed
     m_socket.SetBroadcast(true);
     m_socket.SetReuseAddress(true);
     // A failed bind is not reported: the socket then uses a port of the system's choice and
-    // answers to the local port are not heard.
+    // answers to the local port are not heard. A socket that cannot be tied to its interface
+    // is bound to the address itself, which hears no broadcast answers: logged.
     const std::string interfaceName = InterfaceOf(m_localIp);
-    if (!interfaceName.empty() && m_socket.BindToDevice(interfaceName) == 0)
+    const int tied = interfaceName.empty() ? -1 : m_socket.BindToDevice(interfaceName);
+    if (tied == 0) {
         m_socket.Bind("", m_localPort);
-    else
+    } else {
+        if (tied > 0)
+            Log("UDP: bind to interface " + interfaceName + " failed! Error no: " +
+                std::to_string(tied) + "; bound to " + m_localIp + " instead");
         m_socket.Bind(m_localIp, m_localPort);
+    }
 
     const Result<size_t> sent =
         m_socket.SendTo(request, static_cast<size_t>(requestLen), m_remoteIp, m_remotePort);

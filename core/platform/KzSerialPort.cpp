@@ -18,22 +18,25 @@ namespace kzplatform {
 
 namespace {
 
+struct Rate {
+    int baud;
+    speed_t speed;
+};
+
+// The standard rates and their speed constants.
+constexpr Rate Rates[] = {
+    {50, B50},           {75, B75},         {110, B110},       {134, B134},
+    {150, B150},         {200, B200},       {300, B300},       {600, B600},
+    {1200, B1200},       {1800, B1800},     {2400, B2400},     {4800, B4800},
+    {9600, B9600},       {19200, B19200},   {38400, B38400},   {57600, B57600},
+    {115200, B115200},   {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000},   {921600, B921600},
+};
+
 // The speed constant for a baud rate; false for a rate that is not a standard one.
 bool SpeedFor(int baud, speed_t& speed)
 {
-    struct Rate {
-        int baud;
-        speed_t speed;
-    };
-    static constexpr Rate rates[] = {
-        {50, B50},           {75, B75},         {110, B110},       {134, B134},
-        {150, B150},         {200, B200},       {300, B300},       {600, B600},
-        {1200, B1200},       {1800, B1800},     {2400, B2400},     {4800, B4800},
-        {9600, B9600},       {19200, B19200},   {38400, B38400},   {57600, B57600},
-        {115200, B115200},   {230400, B230400}, {460800, B460800}, {500000, B500000},
-        {576000, B576000},   {921600, B921600},
-    };
-    for (const Rate& rate : rates) {
+    for (const Rate& rate : Rates) {
         if (rate.baud == baud) {
             speed = rate.speed;
             return true;
@@ -177,6 +180,21 @@ int SerialPort::SetBaud(int baud)
     if (::cfsetispeed(&settings, speed) != 0 || ::cfsetospeed(&settings, speed) != 0)
         return LastError();
     return ::tcsetattr(m_fd, TCSANOW, &settings) == 0 ? 0 : LastError();
+}
+
+Result<int> SerialPort::Baud() const
+{
+    if (m_fd < 0)
+        return Failure<int>(ErrorBadDescriptor);
+    termios settings = {};
+    if (::tcgetattr(m_fd, &settings) != 0)
+        return Failure<int>(LastError());
+    const speed_t speed = ::cfgetospeed(&settings);
+    for (const Rate& rate : Rates) {
+        if (rate.speed == speed)
+            return Result<int>{rate.baud, 0};
+    }
+    return Failure<int>(ErrorInvalidArgument);
 }
 
 int SerialPort::Purge()

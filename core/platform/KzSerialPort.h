@@ -44,6 +44,9 @@ public:
     // Sets input and output speed; the standard rates from 50 to 921600. Any other rate is
     // ErrorInvalidArgument and leaves the settings unchanged.
     int SetBaud(int baud);
+    // The output speed the port runs at, as a rate of SetBaud's table; ErrorInvalidArgument
+    // when it is none of them (e.g. the hang-up speed 0).
+    Result<int> Baud() const;
 
     // Drops every byte received but not read and every byte written but not yet sent.
     int Purge();

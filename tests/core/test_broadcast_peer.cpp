@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "KzAdapters.h"
 #include "KzBroadcastPeer.h"
+#include "KzClock.h"
 #include "KzHex.h"
 #include "KzLog.h"
 #include "KzNetns.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -193,6 +196,54 @@ TEST(BroadcastPeer, ConstructorsLogTheirSettings)
                        "Broadcast: remote ip: 0.0.0.255; remote port: 5009; local ip: "
                        "10.77.0.1; local port: 9999"}));
     EXPECT_EQ(plain.GetPeerType(), KzPeer::Broadcast);
+}
+
+// A socket that cannot be tied to its adapter's interface falls back to the adapter's address,
+// where broadcast answers do not arrive: that is logged. Provoked by renaming a third link
+// (made here, removed at the end) between the choice of addresses and the opening of sockets.
+TEST_F(BroadcastPeerTest, SocketThatCannotBeTiedToItsInterfaceIsLogged)
+{
+    struct Link {
+        Link()
+        {
+            made = std::system("ip link add v2 type veth peer name v2p && ip link set v2p up && "
+                               "ip addr add 10.79.0.1/24 brd + dev v2 && ip link set v2 up") == 0;
+            // Listed as an adapter once it runs (both ends up).
+            const kzplatform::Deadline deadline = kzplatform::Deadline::AfterMs(3000);
+            while (made && !Listed()) {
+                made = !deadline.Expired();
+                kzplatform::SleepMs(20);
+            }
+        }
+        static bool Listed()
+        {
+            const auto adapters = kzplatform::ListAdapters();
+            return adapters.Ok() && std::any_of(adapters.value.begin(), adapters.value.end(),
+                                                [](const kzplatform::Adapter& a) {
+                                                    return a.name == "v2";
+                                                });
+        }
+        ~Link() { (void)std::system("ip link del v2 2>/dev/null; ip link del v2x 2>/dev/null"); }
+        bool made = false;
+    } link;
+    ASSERT_TRUE(link.made);
+
+    KzBroadcastPeer peer("255.255.255.255", kDevicePort, "10.79.0.1", kLocalPort);
+    ASSERT_EQ(peer.SelectLocalIps(), KzResult::Ok);
+    ASSERT_EQ(peer.m_vecLocalIp, Strings({"10.79.0.1"}));
+    ASSERT_EQ(std::system("ip link set v2 down && ip link set v2 name v2x && ip link set v2x up"),
+              0);
+
+    Strings logs;
+    {
+        KzScopedLogSink sink([&](const std::string& text) { logs.push_back(text); });
+        EXPECT_EQ(peer.OpenSockets(), KzResult::Ok);
+    }
+    EXPECT_EQ(peer.m_vecSocket.size(), 1u);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].rfind("Broadcast: bind to interface v2 failed! Error no: ", 0), 0u) << logs[0];
+    EXPECT_NE(logs[0].find("; bound to 10.79.0.1 instead"), std::string::npos) << logs[0];
+    peer.Close();
 }
 
 // ---- Sending ----

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -351,6 +352,63 @@ TEST_F(FacadeCommands, ShortRecordReadsAsZeros)
     EXPECT_EQ(mask, L"0.0.0.0");
     EXPECT_EQ(gateway, L"0.0.0.0");
 }
+
+// A record cut inside a field: the bytes that came count, the ones that did not read as zero.
+struct CutCase {
+    size_t length;  // data bytes the station sends of the full record
+    const wchar_t* ip;
+    int port;
+    int staticIp;
+    const wchar_t* gateway;
+    uint32_t duration;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.length << " bytes"; }
+
+class CutRecord : public FacadeCommands, public testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutRecord, KeepsTheBytesThatArrived)
+{
+    // Address 10.1.2.3, port 0x138D, static 1, mask 255.255.255.0, gateway 10.0.0.1,
+    // duration 0x12345678.
+    Bytes record(117, 0);
+    record[0] = 1;
+    const Bytes tail =
+        KzHex::FromHex("0A010203" "8D13" "01" "FFFFFF00" "0A000001" "78563412");
+    std::copy(tail.begin(), tail.end(), record.begin() + 98);
+    const CutCase& c = GetParam();
+    station->ModifyState([&](KzStationState& s) {
+        s.wifiConfig = Bytes(record.begin(), record.begin() + static_cast<long>(c.length));
+    });
+    int port = -1, staticIp = -1;
+    uint32_t duration = 99;
+    std::wstring ip, gateway;
+    ASSERT_EQ(Run([&](Kz6Func& f) {
+                  return f.ReadWifiConfig(nullptr, nullptr, nullptr, nullptr, nullptr, &ip, &port,
+                                          &staticIp, nullptr, &gateway, &duration);
+              }),
+              KzResult::Ok);
+    EXPECT_EQ(ip, c.ip);
+    EXPECT_EQ(port, c.port);
+    EXPECT_EQ(staticIp, c.staticIp);
+    EXPECT_EQ(gateway, c.gateway);
+    EXPECT_EQ(duration, c.duration);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Facade, CutRecord,
+    testing::Values(CutCase{100, L"10.1.0.0", 0, 0, L"0.0.0.0", 0},
+                    CutCase{102, L"10.1.2.3", 0, 0, L"0.0.0.0", 0},
+                    CutCase{103, L"10.1.2.3", 0x8D, 0, L"0.0.0.0", 0},  // the port's low byte
+                    CutCase{104, L"10.1.2.3", 0x138D, 0, L"0.0.0.0", 0},
+                    CutCase{111, L"10.1.2.3", 0x138D, 1, L"10.0.0.0", 0},
+                    CutCase{114, L"10.1.2.3", 0x138D, 1, L"10.0.0.1", 0x78},
+                    CutCase{115, L"10.1.2.3", 0x138D, 1, L"10.0.0.1", 0x5678},
+                    CutCase{116, L"10.1.2.3", 0x138D, 1, L"10.0.0.1", 0x345678},
+                    CutCase{117, L"10.1.2.3", 0x138D, 1, L"10.0.0.1", 0x12345678}),
+    [](const testing::TestParamInfo<CutCase>& p) {
+        return "bytes_" + std::to_string(p.param.length);
+    });
 
 TEST_F(FacadeCommands, RefusedReadLeavesTheOutValues)
 {

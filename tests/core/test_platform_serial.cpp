@@ -201,18 +201,25 @@ TEST_P(PtyBaud, StandardRatesOnlyOthersLeaveTheSpeed)
         EXPECT_EQ(port.SetBaud(c.baud), ErrorInvalidArgument);
         ASSERT_EQ(tcgetattr(m_slave, &now), 0);
         EXPECT_EQ(cfgetospeed(&now), static_cast<speed_t>(B4800));
+        EXPECT_EQ(port.Baud().value, 4800);
     } else {
         EXPECT_EQ(port.SetBaud(c.baud), 0);
         ASSERT_EQ(tcgetattr(m_slave, &now), 0);
         EXPECT_EQ(cfgetospeed(&now), c.speed);
         EXPECT_EQ(cfgetispeed(&now), c.speed);
+        const Result<int> baud = port.Baud();
+        EXPECT_EQ(baud.error, 0);
+        EXPECT_EQ(baud.value, c.baud);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PtyBaud,
                          testing::Values(BaudCase{1200, B1200}, BaudCase{9600, B9600},
                                          BaudCase{115200, B115200}, BaudCase{921600, B921600},
+                                         BaudCase{50, B50}, BaudCase{500000, B500000},
                                          BaudCase{0, 0}, BaudCase{-9600, 0}, BaudCase{14400, 0},
+                                         BaudCase{28800, 0}, BaudCase{56000, 0},
+                                         BaudCase{128000, 0}, BaudCase{256000, 0},
                                          BaudCase{1000000, 0}));
 
 TEST_F(Pty, ReadWaitsItsTimeoutWhenNothingArrives)
@@ -280,6 +287,7 @@ TEST_F(Pty, OpenFailuresLeaveThePortClosed)
     EXPECT_EQ(port.Write(&byte, 1, 10).error, ErrorBadDescriptor);
     EXPECT_EQ(port.Read(&byte, 1, 10).error, ErrorBadDescriptor);
     EXPECT_EQ(port.SetBaud(9600), ErrorBadDescriptor);
+    EXPECT_EQ(port.Baud().error, ErrorBadDescriptor);
     EXPECT_EQ(port.Purge(), ErrorBadDescriptor);
     port.Close();  // harmless
 }

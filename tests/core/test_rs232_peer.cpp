@@ -8,6 +8,7 @@
 #include "KzRs232Peer.h"
 #include "KzTestClock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -271,6 +272,93 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    kSecondMs}),
     [](const testing::TestParamInfo<SerialCase>& row) { return std::string(row.param.name); });
+
+// ---- The bound of the whole read ----
+//
+// Each wait for data lasts at most the time-out, and the whole read at most the time-out plus
+// the time a frame of the reply buffer's capacity needs on the line (10 bits per byte at the
+// port's baud rate; a pseudo-terminal does not pace its bytes, but it keeps the rate).
+
+// The milliseconds bytes need at baud, rounded up.
+long long LineMs(unsigned int bytes, int baud) { return (bytes * 10000LL + baud - 1) / baud; }
+
+struct BoundCase {
+    const char* name;
+    bool idle;  // ReadUntilIdle instead of Communicate
+    int baud;
+    unsigned int capacity;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+class SerialBound : public SerialLine, public testing::WithParamInterface<BoundCase> {};
+
+// A station that answers one byte every 20 ms and never stops (and never sends 0x5A) holds
+// neither exchange past the bound.
+TEST_P(SerialBound, EndlessTrickleEndsAtTheBound)
+{
+    const BoundCase& c = GetParam();
+    KzRs232Peer peer;
+    OpenPeer(peer);
+    ASSERT_TRUE(peer.SetBaud(static_cast<uint32_t>(c.baud)));
+    std::atomic<bool> stop{false};
+    Bytes request;
+    std::thread station([&] {
+        request = ReadMaster(kRequest.size(), 2000);
+        while (!stop) {
+            std::this_thread::sleep_for(20ms);
+            const uint8_t byte = 0x01;
+            if (write(m_master, &byte, 1) != 1)
+                break;
+        }
+    });
+    const int result = Exchange(peer, c.idle, c.capacity);
+    stop = true;
+    station.join();
+
+    const long long bound = kSecondMs + LineMs(c.capacity, c.baud);
+    ASSERT_LT(bound / 20, c.capacity) << "the buffer would fill before the bound";
+    EXPECT_GE(m_elapsedMs, bound);
+    EXPECT_LT(m_elapsedMs, bound + kSlackMs);
+    if (c.idle) {
+        // What came until then is the answer.
+        EXPECT_EQ(result, KzResult::Ok);
+        EXPECT_GT(m_replyLen, 0u);
+        EXPECT_EQ(KzHex::ToHex(m_reply), KzHex::ToHex(Bytes(m_reply.size(), 0x01)));
+    } else {
+        EXPECT_EQ(result, KzResult::SerialTimeout) << KzResult::ResultText(result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SerialBound,
+                         testing::Values(BoundCase{"communicate_4800", false, 4800, 64},
+                                         BoundCase{"communicate_1200", false, 1200, 64},
+                                         BoundCase{"communicate_115200", false, 115200, 4096},
+                                         BoundCase{"idle_4800", true, 4800, 64},
+                                         BoundCase{"idle_1200", true, 1200, 64}),
+                         [](const testing::TestParamInfo<BoundCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// A slow line is not cut short: a reply that keeps coming, one byte every 40 ms, for longer
+// than the time-out (20 bytes, 800 ms against 300 ms) but within the bound is read whole.
+TEST_F(SerialLine, ReplyLongerThanTheTimeoutOnASlowLineIsReadWhole)
+{
+    KzRs232Peer peer;
+    OpenPeer(peer);
+    ASSERT_TRUE(peer.SetBaud(1200));  // a 128-byte frame needs 1067 ms
+    const Bytes frame = H("A5A5A5A5A5A5A5A5FEFF0080070100000000005A");
+    std::vector<Bytes> pieces;
+    for (const uint8_t byte : frame)
+        pieces.push_back(Bytes{byte});
+    Bytes request;
+    std::thread station = Station(pieces, &request);
+    const int result = Exchange(peer, false, 128);
+    station.join();
+    EXPECT_EQ(result, KzResult::Ok) << KzResult::ResultText(result);
+    EXPECT_EQ(KzHex::ToHex(m_reply), KzHex::ToHex(frame));
+    EXPECT_GE(m_elapsedMs, static_cast<long long>(frame.size()) * kPiece);
+}
 
 TEST_F(SerialLine, BytesLeftFromEarlierAreDroppedBeforeEachExchange)
 {

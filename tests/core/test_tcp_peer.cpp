@@ -496,6 +496,42 @@ TEST_F(TcpPeerStation, StationClosingGivesTheReceiveFailureThenAFreshConnectionW
     EXPECT_EQ(Hex(m_reply), V::ReadReply);
 }
 
+// The exchange has one deadline, its time-out from the moment the request went out: a station
+// that sends its reply one byte every 30 ms (1.9 s for the 63 bytes) is cut off after the
+// 500 ms time-out, although no single wait lasts that long.
+TEST_F(TcpPeerStation, TricklingReplyEndsAtTheTimeout)
+{
+    m_station->AddFault(KzStationFault::Trickle(30ms).Times(1));
+    m_peer.SetSecondMsForTests(100);  // timeout 5 lasts 500 ms
+    LogCapture logs;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Read(m_peer, 5), KzResult::TcpReceiveTimeout);
+    const long long elapsed = MsSince(start);
+    EXPECT_GE(elapsed, 500);
+    EXPECT_LT(elapsed, 500 + kSlackMs);
+    const auto texts = logs.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().rfind("TCP communicate to recv data time out! Wait time: 00:00:00.", 0),
+              0u)
+        << texts.back();
+
+    // The rest of that reply is still on its way on the old connection; a fresh one works.
+    KzTcpPeer fresh;
+    ASSERT_EQ(fresh.Connect("127.0.0.1", m_station->TcpPort(), 3), KzResult::Ok);
+    ASSERT_EQ(Read(fresh), KzResult::Ok);
+    EXPECT_EQ(Hex(m_reply), V::ReadReply);
+}
+
+// A reply that arrives in many pieces but whole within the time-out is returned whole.
+TEST_F(TcpPeerStation, TricklingReplyWithinTheTimeoutIsReturnedWhole)
+{
+    m_station->AddFault(KzStationFault::Trickle(4ms).Times(1));  // about 250 ms in all
+    ASSERT_EQ(Read(m_peer, 3), KzResult::Ok);
+    EXPECT_EQ(Hex(m_reply), V::ReadReply);
+    ASSERT_EQ(Read(m_peer), KzResult::Ok);
+    EXPECT_EQ(Hex(m_reply), V::ReadReply);
+}
+
 TEST_F(TcpPeerStation, ReplyCutBeforeItsClosingByteWaitsOutTheTimeout)
 {
     m_station->AddFault(KzStationFault::TruncateFrame(1).Times(1));

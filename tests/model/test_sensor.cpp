@@ -363,6 +363,28 @@ TEST_F(SensorTest, KeyLongerThan32BytesIsRefusedUnsent)
     EXPECT_EQ(sensor->ReadSensorData(types, values, &address), KzResult::DevicePasswordNotSet);
 }
 
+// A new password that would not fit the 32-byte protocol key (as UTF-8), or that cannot be
+// converted, is refused before any transport is made: device and sensor keep the old one.
+TEST_F(SensorTest, NewPasswordLongerThanTheKeyIsRefusedUnsent)
+{
+    station->ModifyState([](KzStationState& s) { s.password = "123456"; });
+    sensor->SetPassword(L"123456", false);
+    for (const std::wstring& refused :
+         {std::wstring(33, L'n'), std::wstring(17, L'\u00e4'),  // 33 and 34 bytes
+          std::wstring(1, static_cast<wchar_t>(0xD800))}) {
+        EXPECT_EQ(sensor->ChangePassword(L"123456", refused, refused), KzResult::LocalFailure);
+    }
+    EXPECT_EQ(station->ConnectionCount(), 0u);
+    EXPECT_EQ(station->RequestCount(), 0u);
+    EXPECT_EQ(sensor->GetPassword(), L"123456");
+    EXPECT_EQ(station->State().password, "123456");
+
+    // Exactly the key's 32 bytes: sent, and kept by the sensor.
+    const std::wstring longest(16, L'\u00e4');
+    EXPECT_EQ(sensor->ChangePassword(L"123456", longest, longest), KzResult::Ok);
+    EXPECT_EQ(sensor->GetPassword(), longest);
+}
+
 TEST_F(SensorTest, ChangeWithWrongOldPasswordKeepsTheStoredOne)
 {
     station->ModifyState([](KzStationState& s) { s.password = "123456"; });

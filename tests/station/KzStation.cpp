@@ -498,6 +498,12 @@ KzStation::Outcome KzStation::Process(std::vector<uint8_t> frame, bool overlong,
                 outcome.close = true;
             } else if (active && active->silence) {
                 // nothing goes out
+            } else if (active && active->trickle.count() > 0) {
+                std::chrono::milliseconds due = delay;
+                for (const uint8_t byte : bytes) {
+                    outcome.outputs.push_back(Output{std::vector<uint8_t>{byte}, due});
+                    due += active->trickle;
+                }
             } else if (active && active->split && bytes.size() > 1) {
                 const size_t half = bytes.size() / 2;
                 outcome.outputs.push_back(Output{

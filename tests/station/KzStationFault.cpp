@@ -22,6 +22,13 @@ KzStationFault KzStationFault::Split(std::chrono::milliseconds gap)
     return fault;
 }
 
+KzStationFault KzStationFault::Trickle(std::chrono::milliseconds gap)
+{
+    KzStationFault fault;
+    fault.trickle = gap;
+    return fault;
+}
+
 KzStationFault KzStationFault::WrongXor()
 {
     KzStationFault fault;

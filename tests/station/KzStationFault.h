@@ -29,6 +29,8 @@ struct KzStationFault {
     std::chrono::milliseconds delay{0};           // answer this much later
     bool split = false;                           // two TCP segments (datagrams on UDP),
     std::chrono::milliseconds splitGap{30};       //   this far apart; 0x5A only in the second
+    std::chrono::milliseconds trickle{0};         // above 0: one byte at a time, this far
+                                                  //   apart (one datagram per byte on UDP)
     bool wrongXor = false;                        // header check byte inverted
     bool wrongCrc = false;                        // CRC field wrong (check byte made to fit)
     bool wrongGroup = false;                      // reply group other than the request's
@@ -43,6 +45,7 @@ struct KzStationFault {
     static KzStationFault Silence();
     static KzStationFault Delay(std::chrono::milliseconds delay);
     static KzStationFault Split(std::chrono::milliseconds gap = std::chrono::milliseconds(30));
+    static KzStationFault Trickle(std::chrono::milliseconds gap);
     static KzStationFault WrongXor();
     static KzStationFault WrongCrc();
     static KzStationFault WrongGroup();

@@ -361,6 +361,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_EQ(segments.size(), 2u);
                       EXPECT_EQ(segments[0], ReadReplyBytes.size() / 2);
                   }},
+        FaultCase{"trickle", KzStationFault::Trickle(5ms),
+                  [](const Bytes& r, const std::vector<size_t>& segments, bool,
+                     std::chrono::milliseconds elapsed) {
+                      EXPECT_EQ(Hex(r), V::ReadReply);
+                      EXPECT_GT(segments.size(), ReadReplyBytes.size() / 4);
+                      const auto gaps = static_cast<long long>(ReadReplyBytes.size()) - 1;
+                      EXPECT_GE(elapsed.count(), 5 * gaps - 10);
+                  }},
         FaultCase{"wrong_xor", KzStationFault::WrongXor(),
                   [](const Bytes& r, const std::vector<size_t>&, bool, std::chrono::milliseconds) {
                       const auto reply = Plain(r);

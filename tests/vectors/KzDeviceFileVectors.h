@@ -44,6 +44,14 @@ inline const S000Row S000[] = {
      "{\"MPARA\":{\"Conf_Num\":\"abc\",\"M_Width\":8},\"SCAN_TABLEYQ\":[{\"ScanYQ_Pos\":9}],\"EMPTY_TABLE\":[]}",
      {9, 9, 9, 9}, {8, 8, 8}, -1, 0x55, 7,
      "020000000800090909090000080808240000000002000800000002005500A090"},
+    {"negative_blue_and_extreme_positions",
+     "{\"MPARA\":{\"Conf_Num\":1,\"M_Width\":8,\"Red_MUX\":0,\"Green_MUX\":1,\"Blue_MUX\":-1},\"SCAN_TABLEYQ\":[{\"ScanYQ_Pos\":-2147483648},{\"ScanYQ_Pos\":2147483647},{\"ScanYQ_Pos\":0},{\"ScanYQ_Pos\":-1}]}",
+     {0, 0, 0, 0}, {0, 0, 0}, 6, 0x00, 0,
+     "020001000800000000000000000000F4000000000800FFFFFEFFFFFFFEFF000002000000E073"},
+    {"colour_members_at_the_int_ends",
+     "{\"MPARA\":{\"Red_MUX\":-2147483648,\"Green_MUX\":1073741825,\"Blue_MUX\":2147483647},\"SCAN_TABLEYQ\":[{\"ScanYQ_Pos\":1}]}",
+     {0, 0, 0, 0}, {0, 0, 0}, -7, 0x00, 0,
+     "020000000000000000000000000000F400000000020000000000020000005695"},
 };
 
 // The heads (first 11 bytes) of the module firmware packets of an image of size bytes

@@ -103,6 +103,17 @@ S000_ROWS = [
       "SCAN_TABLEYQ": [{"ScanYQ_Pos": 9}],
       "EMPTY_TABLE": []},
      ((9, 9, 9, 9), (8, 8, 8), -1, 0x55, 7)),
+    # Members at the ends of the int range: the colour byte and the positions keep their low
+    # bits (two's complement), the lowest position less one wraps to 0x7FFF...FFFF.
+    ("negative_blue_and_extreme_positions",
+     {"MPARA": {"Conf_Num": 1, "M_Width": 8, "Red_MUX": 0, "Green_MUX": 1, "Blue_MUX": -1},
+      "SCAN_TABLEYQ": [{"ScanYQ_Pos": -2147483648}, {"ScanYQ_Pos": 2147483647},
+                       {"ScanYQ_Pos": 0}, {"ScanYQ_Pos": -1}]},
+     ((0, 0, 0, 0), (0, 0, 0), 6, 0, 0)),
+    ("colour_members_at_the_int_ends",
+     {"MPARA": {"Red_MUX": -2147483648, "Green_MUX": 1073741825, "Blue_MUX": 2147483647},
+      "SCAN_TABLEYQ": [{"ScanYQ_Pos": 1}]},
+     ((0, 0, 0, 0), (0, 0, 0), -7, 0, 0)),
 ]
 
 # ---------------------------------------------------------------------------------------------
