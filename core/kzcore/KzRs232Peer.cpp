@@ -123,22 +123,17 @@ int KzRs232Peer::Communicate(const char* request, int requestLen, char* reply,
     if (written != 0 && m_mode != Synchronous)
         return written;
 
-    // Each wait for data lasts at most the time-out, so a reply that keeps coming on a slow
-    // line is read whole; the whole read ends at the time-out plus the time a frame of the
-    // capacity needs on the line, so a line that never falls silent cannot hold it longer.
+    // The whole read lasts at most the time-out: a reply still arriving then ends with 8024.
     const size_t capacity = std::min<size_t>(*replyLen, MaxFrameBytes);
-    const int waitMs = ScaledMs(timeout);
-    const kzplatform::Deadline end =
-        kzplatform::Deadline::AfterMs(int64_t{waitMs} + LineMs(capacity));
+    const kzplatform::Deadline end = kzplatform::Deadline::AfterMs(ScaledMs(timeout));
     size_t received = 0;
     for (;;) {
         if (received >= capacity)
             return KzResult::SerialTimeout;  // full, and no 0x5A
         char* chunk = reply + received;
-        const Result<size_t> got = m_handle.Read(chunk, std::min(Chunk(), capacity - received),
-                                                 std::min(waitMs, end.RemainingMs()));
-        // A failed read, or nothing for a whole wait.
-        if (!got.Ok() || got.value == 0)
+        const Result<size_t> got =
+            m_handle.Read(chunk, std::min(Chunk(), capacity - received), end.RemainingMs());
+        if (!got.Ok())
             return KzResult::SerialTimeout;
         // The reply ends at the first 0x5A of the read; bytes after it are not counted.
         for (size_t j = 0; j < got.value; ++j) {

@@ -8,10 +8,11 @@
 //
 // Each exchange starts by dropping whatever the port still holds in either direction, so bytes
 // left from an earlier exchange never reach the next reply. Every read asks for at most
-// m_readChunk bytes and never for more than the room left in the reply buffer. Each wait for
-// data lasts at most the exchange's time-out; the whole read, from the moment the request is
-// written, lasts at most the time-out plus the time a frame as large as the reply buffer
-// (at most 32767 bytes) needs on the line at the port's baud rate (10 bits per byte).
+// m_readChunk bytes and never for more than the room left in the reply buffer. A framed
+// exchange lasts at most its time-out from the moment the request is written; the read until
+// the line falls silent, whose silence wait starts again with every byte, lasts at most the
+// time-out plus the time a frame as large as the reply buffer (at most 32767 bytes) needs on
+// the line at the port's baud rate (10 bits per byte).
 
 #include "KzPeer.h"
 #include "KzSerialPort.h"
@@ -41,9 +42,9 @@ public:
     void Close();
 
     // Writes the request, then reads until a read brings 0x5A; the reply ends at the first
-    // 0x5A of that read. 0, or 8024 when nothing arrived for timeout seconds, no 0x5A came
-    // within the whole read's bound, a read failed or the buffer filled up first; in
-    // overlapped mode a failed write gives its error number.
+    // 0x5A of that read. The whole read lasts at most timeout seconds. 0, or 8024 when no 0x5A
+    // came in time, a read failed or the buffer filled up first; in overlapped mode a failed
+    // write gives its error number.
     int Communicate(const char* request, int requestLen, char* reply, unsigned int* replyLen,
                     int timeout) override;
     int GetPeerType() override { return Serial; }

@@ -275,9 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The bound of the whole read ----
 //
-// Each wait for data lasts at most the time-out, and the whole read at most the time-out plus
-// the time a frame of the reply buffer's capacity needs on the line (10 bits per byte at the
-// port's baud rate; a pseudo-terminal does not pace its bytes, but it keeps the rate).
+// A framed exchange lasts at most its time-out. The read until the line falls silent waits
+// at most the time-out for each byte, and lasts at most the time-out plus the time a frame of
+// the reply buffer's capacity needs on the line (10 bits per byte at the port's baud rate; a
+// pseudo-terminal does not pace its bytes, but it keeps the rate).
 
 // The milliseconds bytes need at baud, rounded up.
 long long LineMs(unsigned int bytes, int baud) { return (bytes * 10000LL + baud - 1) / baud; }
@@ -316,7 +317,7 @@ TEST_P(SerialBound, EndlessTrickleEndsAtTheBound)
     stop = true;
     station.join();
 
-    const long long bound = kSecondMs + LineMs(c.capacity, c.baud);
+    const long long bound = c.idle ? kSecondMs + LineMs(c.capacity, c.baud) : kSecondMs;
     ASSERT_LT(bound / 20, c.capacity) << "the buffer would fill before the bound";
     EXPECT_GE(m_elapsedMs, bound);
     EXPECT_LT(m_elapsedMs, bound + kSlackMs);
@@ -340,13 +341,13 @@ INSTANTIATE_TEST_SUITE_P(Lines, SerialBound,
                              return std::string(row.param.name);
                          });
 
-// A slow line is not cut short: a reply that keeps coming, one byte every 40 ms, for longer
-// than the time-out (20 bytes, 800 ms against 300 ms) but within the bound is read whole.
-TEST_F(SerialLine, ReplyLongerThanTheTimeoutOnASlowLineIsReadWhole)
+// A slow line does not stretch a framed exchange: a reply that would be complete after the
+// time-out (20 bytes, one every 40 ms, against 300 ms) ends with 8024 at the time-out.
+TEST_F(SerialLine, ReplyStillArrivingAtTheTimeoutEndsTheExchange)
 {
     KzRs232Peer peer;
     OpenPeer(peer);
-    ASSERT_TRUE(peer.SetBaud(1200));  // a 128-byte frame needs 1067 ms
+    ASSERT_TRUE(peer.SetBaud(1200));
     const Bytes frame = H("A5A5A5A5A5A5A5A5FEFF0080070100000000005A");
     std::vector<Bytes> pieces;
     for (const uint8_t byte : frame)
@@ -355,9 +356,9 @@ TEST_F(SerialLine, ReplyLongerThanTheTimeoutOnASlowLineIsReadWhole)
     std::thread station = Station(pieces, &request);
     const int result = Exchange(peer, false, 128);
     station.join();
-    EXPECT_EQ(result, KzResult::Ok) << KzResult::ResultText(result);
-    EXPECT_EQ(KzHex::ToHex(m_reply), KzHex::ToHex(frame));
-    EXPECT_GE(m_elapsedMs, static_cast<long long>(frame.size()) * kPiece);
+    EXPECT_EQ(result, KzResult::SerialTimeout) << KzResult::ResultText(result);
+    EXPECT_GE(m_elapsedMs, kSecondMs);
+    EXPECT_LT(m_elapsedMs, kSecondMs + kSlackMs);
 }
 
 TEST_F(SerialLine, BytesLeftFromEarlierAreDroppedBeforeEachExchange)
