@@ -390,6 +390,8 @@ void TestMainWindow::passwordPrompt()
     QCOMPARE(dialog->findChild<QLabel*>("label_clear")->text(), QString("密码管理"));
     QVERIFY(m_kzSensor != nullptr);
     QVERIFY(Cards(*m_window).empty());
+    // The prompt is the answer: no toast says the refresh was done.
+    QVERIFY(KzPageTest::liveToasts(m_window.get()).isEmpty());
 
     // A wrong password: the dialog stays, the sensor keeps what was typed.
     KzPageTest::closeToasts(m_window.get());
@@ -469,15 +471,21 @@ void TestMainWindow::readFailure()
         m_station->Stop();
     refresh();
 
-    // "Data read error" directly followed by the code, then "Refresh data completed".
+    // Only "Data read error" directly followed by the code: the failed refresh is not reported
+    // as done, so no newer toast covers the error.
     const QList<Toast*> toasts = KzPageTest::liveToasts(m_window.get());
-    QCOMPARE(toasts.size(), 2);
+    QCOMPARE(toasts.size(), 1);
     QCOMPARE(KzPageTest::toastText(toasts[0]), QString("数据读取错误") + QString::number(code));
-    QCOMPARE(KzPageTest::toastText(toasts[1]), QString("刷新数据完成"));
     QVERIFY(m_kzSensor == nullptr);
     QVERIFY(m_window->findChild<Device_Clearpass*>() == nullptr);
     // The old cards stay.
     QCOMPARE(Cards(*m_window).size(), size_t(1));
+
+    // The sensor was dropped: the next refresh says so.
+    refresh();
+    const QList<Toast*> next = KzPageTest::liveToasts(m_window.get());
+    QCOMPARE(next.size(), 1);
+    QCOMPARE(KzPageTest::toastText(next[0]), QString("设备未连接"));
 }
 
 void TestMainWindow::status22ChangesNothing()
@@ -485,9 +493,8 @@ void TestMainWindow::status22ChangesNothing()
     start(KzStationState::DefaultLive({2}));
     m_station->AddFault(KzStationFault::Refuse(22));
     refresh();
-    const QList<Toast*> toasts = KzPageTest::liveToasts(m_window.get());
-    QCOMPARE(toasts.size(), 1);
-    QCOMPARE(KzPageTest::toastText(toasts[0]), QString("刷新数据完成"));
+    // 22 shows nothing; nothing was read, so the refresh is not reported as done either.
+    QVERIFY(KzPageTest::liveToasts(m_window.get()).isEmpty());
     QVERIFY(m_kzSensor != nullptr);
     QVERIFY(m_window->findChild<Device_Clearpass*>() == nullptr);
     QCOMPARE(m_window->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
@@ -497,8 +504,9 @@ void TestMainWindow::emptyReply()
 {
     start(Live{});
     refresh();
+    // The empty read's toast alone: the cards were not refreshed.
     const QList<Toast*> toasts = KzPageTest::liveToasts(m_window.get());
-    QCOMPARE(toasts.size(), 2);
+    QCOMPARE(toasts.size(), 1);
     QCOMPARE(KzPageTest::toastText(toasts[0]), QString("数据读取为空"));
     QCOMPARE(m_window->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
     QVERIFY(m_kzSensor != nullptr);
