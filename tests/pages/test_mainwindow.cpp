@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
 
 #include <chrono>
 #include <future>
@@ -133,6 +134,8 @@ private:
     // A station with these live values, a window showing, and a sensor connected to the station.
     void start(const Live& live, const std::string& password = std::string());
     void refresh();
+    // Types through the window, as the platform delivers keys (to the focus widget).
+    void typeIntoWindow(const QString& text);
 
     std::unique_ptr<KzStation> m_station;
     std::unique_ptr<MainWindow> m_window;
@@ -174,6 +177,12 @@ void TestMainWindow::refresh()
 {
     KzPageTest::closeToasts(m_window.get());
     QTest::mouseClick(Button(*m_window, "pbt_refresh"), Qt::LeftButton);
+}
+
+void TestMainWindow::typeIntoWindow(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(m_window->windowHandle(), c.toLatin1());
 }
 
 void TestMainWindow::startsOnThePlaceholder()
@@ -374,6 +383,8 @@ void TestMainWindow::passwordPrompt()
     QFETCH(QString, keyBefore);
     QFETCH(int, status);
 
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     start(KzStationState::DefaultLive({5}), "123456");
     if (!keyBefore.isEmpty())
         m_kzSensor->SetPassword(keyBefore.toStdWString(), false);
@@ -393,19 +404,22 @@ void TestMainWindow::passwordPrompt()
     // The prompt is the answer: no toast says the refresh was done.
     QVERIFY(KzPageTest::liveToasts(m_window.get()).isEmpty());
 
-    // A wrong password: the dialog stays, the sensor keeps what was typed.
+    // A wrong password, typed at once through the window (the keyboard is in the field): the
+    // dialog stays, the sensor keeps what was typed.
     KzPageTest::closeToasts(m_window.get());
     auto* edit = dialog->findChild<QLineEdit*>("lineEdit_pass");
-    QTest::keyClicks(edit, "111111");
+    typeIntoWindow("111111");
+    QCOMPARE(edit->text(), QString("111111"));
     QTest::mouseClick(Button(*dialog, "ptb_ok"), Qt::LeftButton);
     QCOMPARE(KzPageTest::latestToastText(m_window.get()), QString("密码验证失败"));
     QVERIFY(dialog->isVisible());
     QVERIFY(m_kzSensor->GetPassword() == L"111111");
 
-    // The right one: stored, the dialog closes, the window reads again and shows the cards.
+    // The right one, typed over the refused one: stored, the dialog closes, the window reads
+    // again and shows the cards.
     KzPageTest::closeToasts(m_window.get());
-    edit->clear();
-    QTest::keyClicks(edit, "123456");
+    typeIntoWindow("123456");
+    QCOMPARE(edit->text(), QString("123456"));
     QPointer<Device_Clearpass> watch(dialog);
     QTest::mouseClick(Button(*dialog, "ptb_ok"), Qt::LeftButton);
     QCOMPARE(KzPageTest::latestToastText(m_window.get()), QString("密码验证成功"));
