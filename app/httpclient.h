@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -24,9 +25,18 @@ class QNetworkAccessManager;
 // Safety: only https URLs are requested, and redirects are followed only to https URLs (at most
 // five). The server's certificate chain is always verified against the trusted certificates, and
 // its name against the URL's host; verification is never switched off. An exchange that moves no
-// byte for transferTimeout() ends as a network failure. A list reply larger than kMaxListBytes and
-// a download larger than kMaxDownloadBytes are cut off and end with status 0 (and an empty body),
-// as does a download whose file could not be written.
+// byte for transferTimeout() ends as a network failure. An exchange that ends with a network-level
+// error (a refused or cut connection, a time-out, a body cut short of its announced length, a
+// failed TLS handshake) reports status 0 even when an HTTP status had arrived: a partial list or
+// file never passes as complete. HTTP error statuses (404, 500, ...) are reported as they are.
+//
+// Size caps: a list reply may bring at most maxListBytes(), a download maxDownloadBytes(). A reply
+// that announces a longer body is aborted as soon as its headers arrive, before any of the body
+// is kept; one without a length is counted as it is read and aborted before a byte past the cap
+// is kept or written. Either ends with status 0 (and an empty body); so does a download whose
+// file could not be written. The network layer buffers at most kReadBufferBytes of a reply.
+// After a failed download the file holds what was written before the failure (never more than
+// the cap); the owner removes it.
 //
 // One download at a time: a new download, or abortDownload(), abandons the running one without
 // any signal and removes its partly written file. List requests run beside a download.
@@ -39,6 +49,8 @@ public:
     // The most bytes a list reply and a download may bring.
     static constexpr qint64 kMaxListBytes = 4LL * 1024 * 1024;
     static constexpr qint64 kMaxDownloadBytes = 64LL * 1024 * 1024;
+    // The most bytes of one reply the network layer holds before the client reads them.
+    static constexpr qint64 kReadBufferBytes = 256LL * 1024;
     // How long an exchange may stay without moving a byte before it fails.
     static constexpr int kDefaultTransferTimeoutMs = 30000;
 
@@ -70,6 +82,11 @@ public:
     // kDefaultTransferTimeoutMs.
     static void setTransferTimeout(int milliseconds);
     static int transferTimeout();
+    // The size caps of every client (tests make them smaller); 0 or less restores kMaxListBytes
+    // or kMaxDownloadBytes.
+    static void setSizeLimits(qint64 maxListBytes, qint64 maxDownloadBytes);
+    static qint64 maxListBytes();
+    static qint64 maxDownloadBytes();
 
 signals:
     // A list request ended; `response` is the whole body (valid during the emission only).
@@ -84,6 +101,8 @@ signals:
 
 private slots:
     void postFinishSlot();
+    void listReadyRead();
+    void headersArrived();
     void httpErrorSlot(QNetworkReply::NetworkError err);
     void postReadyRead();
     void postFileFinishSlot();
@@ -92,6 +111,17 @@ private slots:
 private:
     // Schedules the reply's deletion and forgets it.
     void release(QNetworkReply* reply);
+    // Marks the reply as cut off for its size (status 0, no body) and aborts it from the event
+    // loop; nothing more of it is kept or written.
+    void cutOff(QNetworkReply* reply);
+    // At the end of a reply that the client stopped (too large, file not written): emits the
+    // error that its abort would have raised, when the reply ended before the abort could.
+    void reportStopped(const QNetworkReply* reply);
+    // The cap of the reply's kind: the download's or the list's.
+    qint64 limitOf(const QNetworkReply* reply) const;
+    // Writes what the download's reply has available into m_file, unless that would take the
+    // file past the cap (then the reply is cut off). False when the bytes were not written.
+    bool writeToFile(QNetworkReply* reply);
     // Reports a request that was not sent because of its URL.
     void refuse(int mode);
     void redirected(QNetworkReply* reply, const QUrl& url);
@@ -100,5 +130,7 @@ private:
     QNetworkReply* m_reply; // the reply of the latest request
     QFile* m_file;          // the target file of the running download
     QNetworkReply* m_fileReply; // the reply that writes into m_file
+    qint64 m_fileBytes;     // the bytes written into m_file
     bool m_fileFailed;      // a write into m_file failed, or the download grew too large
+    QHash<QNetworkReply*, QByteArray> m_listBodies; // what each running list request received
 };

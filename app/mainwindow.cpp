@@ -220,8 +220,13 @@ void MainWindow::initSensorstate()
 
 void MainWindow::loadSensorinfo()
 {
+    readLiveData();
+}
+
+bool MainWindow::readLiveData()
+{
     if (m_kzSensor == nullptr)
-        return;
+        return false;
 
     int address = 1;
     sensorDataByType.clear();
@@ -234,9 +239,9 @@ void MainWindow::loadSensorinfo()
         if (!sensorDataTypes.empty() && !sensorDataValues.empty()) {
             ui->stackedWidget->setCurrentIndex(0);
             refreshSensorinfo(0);
-        } else {
-            Toast::showTip(tr("Data read is empty"), this);
+            return true;
         }
+        Toast::showTip(tr("Data read is empty"), this);
     } else if (result == KzResult::DevicePasswordRequired || result == KzResult::DevicePasswordRejected) {
         // The sensor wants its communication password; it stays connected meanwhile.
         auto* dialog = new Device_Clearpass(1, this);
@@ -249,6 +254,7 @@ void MainWindow::loadSensorinfo()
         ClearConnectedSensor();
         Toast::showTip(tr("Data read error") + QString::number(result), this);
     }
+    return false;
 }
 
 void MainWindow::refreshSensorinfo(int /*mode*/)
@@ -359,8 +365,11 @@ void MainWindow::on_pbt_refresh_clicked()
         Toast::showTip(tr("Device not connected"), this);
         return;
     }
-    loadSensorinfo();
-    Toast::showTip(tr("Refresh data completed"), this);
+    // Only a read that brought fresh values is reported as done. Otherwise the read's own answer
+    // (its toast, the password prompt) is the last thing shown: a newer toast would cover it, and
+    // the cards still show the old values.
+    if (readLiveData())
+        Toast::showTip(tr("Refresh data completed"), this);
 }
 
 void MainWindow::passworddlgclose(int mode)

@@ -55,6 +55,11 @@ public slots:
     void passworddlgclose(int mode);
 
 private:
+    // The work of loadSensorinfo(): true when the read brought values and the cards now show
+    // them, false when nothing was read or the read answered with its own message (a toast, the
+    // password prompt) or with none (22).
+    bool readLiveData();
+
     Ui_MainWindow* ui;
     QPushButton* m_flowButton = nullptr;
 };

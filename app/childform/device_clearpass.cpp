@@ -27,6 +27,8 @@ Device_Clearpass::Device_Clearpass(int mode, QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
     ui->label_clear->setText(m_mode == kModeClear ? tr("Clear password") : tr("Password"));
+    // The keyboard goes to the password field whenever the dialog is given the focus.
+    setFocusProxy(ui->lineEdit_pass);
 }
 
 Device_Clearpass::~Device_Clearpass()
@@ -53,6 +55,7 @@ void Device_Clearpass::on_ptb_ok_clicked()
             close();
         } else {
             Toast::showTip(tr("Device clear password error"), m_parent);
+            retypePassword();
         }
         return;
     }
@@ -69,7 +72,16 @@ void Device_Clearpass::on_ptb_ok_clicked()
         close();
     } else {
         Toast::showTip(tr("Password verification failed"), m_parent);
+        retypePassword();
     }
+}
+
+void Device_Clearpass::retypePassword()
+{
+    // After the toast has shown (it takes the focus while it lasts): the field gets the keyboard
+    // back with the refused text in place and selected, so that typing replaces it.
+    ui->lineEdit_pass->setFocus(Qt::OtherFocusReason);
+    ui->lineEdit_pass->selectAll();
 }
 
 void Device_Clearpass::on_ptb_look_clicked()

@@ -160,9 +160,15 @@ void Device_Firmware::downloadSensorfirmware(int style)
         return;
     }
     m_download = record;
-    m_httpClient->request(HttpClient::Download, record.url, FirmwareFolderPath(), TemporaryName(style));
-    if (!m_httpClient->isDownloading() && m_progressBar != nullptr) // the temporary file could not be made
-        m_progressBar->hide();
+    // The firmware folder must take the file: a folder that cannot be made, or a temporary file
+    // that cannot be created in it, is reported instead of a download that never starts.
+    if (EnsureFirmwareFolder())
+        m_httpClient->request(HttpClient::Download, record.url, FirmwareFolderPath(), TemporaryName(style));
+    if (!m_httpClient->isDownloading()) {
+        if (m_progressBar != nullptr)
+            m_progressBar->hide();
+        Toast::showTip(tr("Unable to save firmware to the firmware folder"), this);
+    }
 }
 
 void Device_Firmware::showfilelst()

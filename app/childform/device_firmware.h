@@ -31,6 +31,8 @@ class Ui_Device_Firmware;
 // only once its MD5 digest equals the record's md5; a file is sent to the sensor only while its
 // digest still equals it. Only https URLs are fetched, and a url whose last segment is not a plain
 // file name is refused. One download runs at a time: pressing another model button abandons it.
+// A firmware folder that cannot be made, or in which the download's file cannot be created, is
+// reported with a toast.
 //
 // Nothing in the program opens this page; showfirmwarefiles() opens the firmware file list page
 // over it.

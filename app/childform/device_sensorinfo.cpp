@@ -270,8 +270,13 @@ void Device_Sensorinfo::inittypedata()
 
 void Device_Sensorinfo::loadSensorinfo()
 {
+    readLiveData();
+}
+
+bool Device_Sensorinfo::readLiveData()
+{
     if (m_kzSensor == nullptr)
-        return;
+        return false;
 
     sensorDataByType.clear();
     sensorDataTypes.clear();
@@ -280,19 +285,26 @@ void Device_Sensorinfo::loadSensorinfo()
     const int result = m_kzSensor->ReadSensorData(sensorDataTypes, sensorDataValues, &address);
     if (result != KzResult::Ok) {
         reportReadFailure(result);
-        return;
+        return false;
     }
     m_kzSensor->m_modbusAddress = address;
-    if (!sensorDataTypes.empty() && !sensorDataValues.empty())
+    if (!sensorDataTypes.empty() && !sensorDataValues.empty()) {
         inittypedata();
-    else
-        Toast::showTip(tr("Data read is empty"), this);
+        return true;
+    }
+    Toast::showTip(tr("Data read is empty"), this);
+    return false;
 }
 
 void Device_Sensorinfo::loadSensorhistoryinfo()
 {
+    readHistory();
+}
+
+bool Device_Sensorinfo::readHistory()
+{
     if (m_kzSensor == nullptr)
-        return;
+        return false;
 
     m_historyTypes.clear();
     m_historyRecords.clear();
@@ -300,14 +312,15 @@ void Device_Sensorinfo::loadSensorhistoryinfo()
     const int result = m_kzSensor->ReadSensorHIData(m_historyTypes, m_historyRecords, &headerWord);
     if (result != KzResult::Ok) {
         reportReadFailure(result);
-        return;
+        return false;
     }
     if (!m_historyTypes.empty() && !m_historyRecords.empty()) {
         showsensorinfo();
-    } else {
-        ui->listWidget->clear();
-        Toast::showTip(tr("Data read is empty"), this);
+        return true;
     }
+    ui->listWidget->clear();
+    Toast::showTip(tr("Data read is empty"), this);
+    return false;
 }
 
 void Device_Sensorinfo::reportReadFailure(int result)
@@ -334,9 +347,13 @@ void Device_Sensorinfo::reportReadFailure(int result)
 
 void Device_Sensorinfo::on_pbt_refresh_clicked()
 {
-    loadSensorinfo();
-    loadSensorhistoryinfo();
-    Toast::showTip(tr("Data refresh is complete"), this);
+    // Both reads run whatever the first gave. Only a refresh whose two reads brought data is
+    // reported as done; otherwise the reads' own messages are the last thing shown (a newer toast
+    // would cover them) and the page keeps what it showed where a read failed.
+    const bool live = readLiveData();
+    const bool history = readHistory();
+    if (live && history)
+        Toast::showTip(tr("Data refresh is complete"), this);
 }
 
 void Device_Sensorinfo::sampleSensorHIdata()

@@ -15,7 +15,9 @@ class Ui_Device_Sensorinfo;
 // refresh button: the live values (into the program-wide sensorDataTypes / sensorDataValues)
 // and the history file. Both reads run on the GUI thread. A sensor that answers 22 (a
 // communication password is kept for a sensor that has none) makes the page ask "Delete
-// software password?"; any other failure shows "Data read error" with the code.
+// software password?"; any other failure shows "Data read error" with the code. The refresh
+// button says "Data refresh is complete" only when both reads brought data, so that no newer
+// toast covers the message of a failed or empty read.
 //
 // A full page (frameless, background image), application-modal and deleted when closed; the
 // opener gives it its own rectangle. A type outside 1 to 6, a type missing from a reply, or a
@@ -43,6 +45,11 @@ public slots:
     void sampleSensorHIdata();
 
 private:
+    // The work of loadSensorinfo() and loadSensorhistoryinfo(): true when the read brought data
+    // and the page now shows it; false when there was nothing to read from or the read answered
+    // with its own message (or, for 20 and 23, with none).
+    bool readLiveData();
+    bool readHistory();
     // Shows the message of a failed read (result is not 0).
     void reportReadFailure(int result);
 

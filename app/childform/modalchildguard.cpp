@@ -1,5 +1,6 @@
 #include "modalchildguard.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -51,6 +52,23 @@ bool IsInputEvent(QEvent::Type type)
     }
 }
 
+// Where the keyboard goes when a modal child shows, as an activated window hands it on: the
+// child itself when it takes the focus or passes it to its focus proxy (setFocus follows the
+// proxy), otherwise its first widget in the focus chain that takes the focus by Tab. A child
+// without any such widget takes the focus itself, so that the keys reach nothing behind it.
+QWidget* InitialFocus(QWidget* child)
+{
+    if (child->focusProxy() != nullptr || child->focusPolicy() != Qt::NoFocus)
+        return child;
+    for (QWidget* widget = child->nextInFocusChain(); widget != nullptr && widget != child;
+         widget = widget->nextInFocusChain()) {
+        if (IsWithin(widget, child) && widget->isVisible() && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus) && widget->focusProxy() == nullptr)
+            return widget;
+    }
+    return child;
+}
+
 // The widget an input event acts on: the receiver itself, or for a shortcut that belongs to a
 // QShortcut or QAction, the nearest widget above it.
 QWidget* TargetWidget(QObject* receiver)
@@ -73,6 +91,16 @@ void ModalChildGuard::install()
         return;
     s_instance = new ModalChildGuard(app); // owned by the application
     app->installEventFilter(s_instance);
+    if (auto* widgets = qobject_cast<QApplication*>(app))
+        connect(widgets, &QApplication::focusChanged, s_instance.data(), &ModalChildGuard::noteFocusChange);
+}
+
+void ModalChildGuard::noteFocusChange(QWidget* old, QWidget* now)
+{
+    // A hidden widget that takes the keyboard (a modal child gives the focus to one of its widgets
+    // before it shows) takes it from the widget that gets it back when the child closes.
+    if (old != nullptr && now != nullptr && !now->isVisible() && old->window() == now->window())
+        m_focusTakenWhileHidden = old;
 }
 
 QWidget* ModalChildGuard::blockerFor(const QWidget* widget)
@@ -139,12 +167,24 @@ void ModalChildGuard::activate(QWidget* child)
     if (known)
         return;
 
-    QWidget* focus = child->window()->focusWidget();
-    m_stack.push_back({child, child, focus});
+    // The window's focus widget is already inside the child when the child gave the focus to one
+    // of its widgets before it showed; the keyboard may still be with a widget outside it (the
+    // application's focus widget), which is the one to give the focus back to.
+    QWidget* const windowFocus = child->window()->focusWidget();
+    QWidget* keyboard = QApplication::focusWidget();
+    if (keyboard == nullptr || keyboard->window() != child->window())
+        keyboard = windowFocus;
+    QWidget* previous = keyboard != nullptr && !IsWithin(keyboard, child) ? keyboard : nullptr;
+    if (previous == nullptr && keyboard != nullptr && m_focusTakenWhileHidden != nullptr &&
+        !IsWithin(m_focusTakenWhileHidden, child) && m_focusTakenWhileHidden->window() == child->window())
+        previous = m_focusTakenWhileHidden;
+    m_focusTakenWhileHidden = nullptr;
+    m_stack.push_back({child, child, previous});
     connect(child, &QObject::destroyed, this, [this](QObject* object) { deactivate(object, true); });
 
-    if (focus == nullptr || !IsWithin(focus, child))
-        child->setFocus(Qt::OtherFocusReason);
+    // A focus that the child already put inside itself stays there.
+    if (windowFocus == nullptr || !IsWithin(windowFocus, child))
+        InitialFocus(child)->setFocus(Qt::OtherFocusReason);
 }
 
 void ModalChildGuard::deactivate(const QObject* child, bool destroyed)

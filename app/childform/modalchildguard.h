@@ -17,9 +17,11 @@ class QWidget;
 // While a modal child is visible, the guard drops mouse, wheel, key, shortcut, context-menu, touch
 // and tablet input to every other widget of the child's top-level window (other windows, such as
 // a message box or a combo box's drop-down list, are not touched). When the child shows, the
-// keyboard focus moves into it, and Tab and Backtab move the focus only among its own widgets;
-// when it hides, the focus goes back to the widget that had it before. The newest visible modal
-// child of a window takes the input, so a popup over a page over the main window blocks both.
+// keyboard focus moves into it (unless it already is there): to the child's focus proxy, or to
+// its first widget that takes the focus by Tab, or else to the child itself. Tab and Backtab move
+// the focus only among its own widgets; when it hides, the focus goes back to the widget that had
+// it before. The newest visible modal child of a window takes the input, so a popup over a page
+// over the main window blocks both.
 //
 // A widget takes part by setting its window modality (setWindowModality(Qt::ApplicationModal)) while
 // being a child widget; nothing else is needed once the guard is installed.
@@ -44,6 +46,7 @@ private:
     };
 
     explicit ModalChildGuard(QObject* parent);
+    void noteFocusChange(QWidget* old, QWidget* now);
 
     QWidget* topBlockerFor(const QWidget* widget);
     void activate(QWidget* child);
@@ -51,6 +54,7 @@ private:
     void moveFocusWithin(QWidget* blocker, bool forward);
 
     std::vector<Entry> m_stack; // in the order the children were shown, the newest last
+    QPointer<QWidget> m_focusTakenWhileHidden; // the widget a hidden widget took the focus from
 
     static QPointer<ModalChildGuard> s_instance;
 };

@@ -264,6 +264,10 @@ being upgraded?</source>
         <source>KZ-USWD</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Unable to save firmware to the firmware folder</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Device_Firmwarelst</name>

@@ -272,6 +272,10 @@ being upgraded?</source>
         <source>KZ-USWD</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Unable to save firmware to the firmware folder</source>
+        <translation>无法将固件保存到固件文件夹</translation>
+    </message>
 </context>
 <context>
     <name>Device_Firmwarelst</name>

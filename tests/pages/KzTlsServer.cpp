@@ -159,13 +159,15 @@ void KzTlsServer::incomingConnection(qintptr descriptor)
 
 void KzTlsServer::answer(QSslSocket* socket, const KzHttpRequest& request)
 {
-    const KzHttpResponse response = m_responses.value(request.path, KzHttpResponse{404, "no such file", {}, true, false, 0, 1});
+    const KzHttpResponse response = m_responses.value(request.path, KzHttpResponse{404, "no such file", {}, true, false, 0, 1, -1});
     if (response.silent)
         return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + Reason(response.status) + "\r\n";
     head += "Connection: close\r\n";
     if (response.contentLength)
-        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        head += "Content-Length: " +
+                QByteArray::number(response.announcedLength >= 0 ? response.announcedLength : qint64(response.body.size())) +
+                "\r\n";
     for (const auto& header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
     head += "\r\n";

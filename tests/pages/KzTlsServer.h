@@ -26,6 +26,9 @@ struct KzHttpResponse {
     bool silent = false;       // read the request, never answer
     int pieceSize = 0;         // > 0: the body goes out in pieces of this size,
     int pieceIntervalMs = 1;   //      one piece every so many milliseconds
+    qint64 announcedLength = -1; // >= 0: the Content-Length sent instead of the body's size (a
+                                 //   longer one makes a body cut short: the connection closes
+                                 //   after the body)
 };
 
 struct KzHttpRequest {

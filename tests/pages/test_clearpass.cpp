@@ -1,6 +1,6 @@
 // The password dialog on its own, over a plain opener, against the simulated station: clearing
-// the communication password (mode 0), verifying it (mode 1), Cancel, the eye, and OK without a
-// connected sensor.
+// the communication password (mode 0), verifying it (mode 1), Cancel, the eye, OK without a
+// connected sensor, and the keyboard in the password field.
 
 #include "KzPageTest.h"
 #include "KzStationSensor.h"
@@ -11,6 +11,7 @@
 #include "globals.h"
 #include "startup.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -36,11 +37,17 @@ private slots:
     void okWithoutSensor_data();
     void okWithoutSensor();
     void cancel();
+    void keyboardInTheField_data();
+    void keyboardInTheField();
 
 private:
     // An opener 400 x 848 with the dialog over it; a station with the password `stationPassword`.
     Device_Clearpass* open(int mode, const std::string& stationPassword);
     void type(const QString& text);
+    // Types through the opener's window, as the platform delivers keys (to the focus widget).
+    void typeIntoWindow(const QString& text);
+    // Clicks a button of the dialog through the window (the click also takes the focus).
+    void clickThroughWindow(const char* button);
 
     std::unique_ptr<QWidget> m_opener;
     std::unique_ptr<KzStation> m_station;
@@ -70,6 +77,9 @@ Device_Clearpass* TestClearpass::open(int mode, const std::string& stationPasswo
     m_opener = std::make_unique<QWidget>();
     m_opener->resize(400, 848);
     m_opener->show();
+    QApplication::setActiveWindow(m_opener.get());
+    if (!QTest::qWaitForWindowActive(m_opener.get()))
+        qWarning("the opener did not become the active window");
     m_dialog = new Device_Clearpass(mode, m_opener.get());
     m_dialog->setGeometry(m_opener->rect());
     m_dialog->show();
@@ -81,6 +91,19 @@ void TestClearpass::type(const QString& text)
     auto* edit = m_dialog->findChild<QLineEdit*>("lineEdit_pass");
     edit->clear();
     QTest::keyClicks(edit, text);
+}
+
+void TestClearpass::typeIntoWindow(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(m_opener->windowHandle(), c.toLatin1());
+}
+
+void TestClearpass::clickThroughWindow(const char* button)
+{
+    auto* target = m_dialog->findChild<QPushButton*>(button);
+    QTest::mouseClick(m_opener->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      target->mapTo(m_opener.get(), target->rect().center()));
 }
 
 void TestClearpass::title_data()
@@ -213,6 +236,51 @@ void TestClearpass::cancel()
     // The dialog itself leaves the sensor alone; its opener decides (the main window drops it).
     QVERIFY(m_kzSensor != nullptr);
     QCOMPARE(m_station->RequestCount(), size_t(0));
+}
+
+void TestClearpass::keyboardInTheField_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("success");
+    QTest::newRow("clear") << 0 << "设备清除密码错误" << "设备清除密码成功";
+    QTest::newRow("verify") << 1 << "密码验证失败" << "密码验证成功";
+}
+
+void TestClearpass::keyboardInTheField()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, refusal);
+    QFETCH(QString, success);
+
+    open(mode, "123456");
+    QVERIFY(m_opener->isActiveWindow());
+    ReplaceConnectedSensor(KzPageTest::NewStationSensor(*m_station));
+    if (mode == 0)
+        m_kzSensor->SetPassword(L"123456", false);
+    auto* edit = m_dialog->findChild<QLineEdit*>("lineEdit_pass");
+    QPointer<Device_Clearpass> watch(m_dialog);
+
+    // Typed as soon as the dialog shows: into the field.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+    typeIntoWindow("999999");
+    QCOMPARE(edit->text(), QString("999999"));
+
+    // Refused: once its toast has gone, the field has the keyboard again, the refused text in
+    // place and selected, so that typing replaces it.
+    clickThroughWindow("ptb_ok");
+    QCOMPARE(KzPageTest::latestToastText(m_opener.get()), refusal);
+    KzPageTest::closeToasts(m_opener.get());
+    QVERIFY(watch && watch->isVisible());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+    QCOMPARE(edit->text(), QString("999999"));
+    QCOMPARE(edit->selectedText(), QString("999999"));
+    typeIntoWindow("123456");
+    QCOMPARE(edit->text(), QString("123456"));
+
+    clickThroughWindow("ptb_ok");
+    QCOMPARE(KzPageTest::latestToastText(m_opener.get()), success);
+    QTRY_VERIFY(watch.isNull());
 }
 
 QTEST_MAIN(TestClearpass)

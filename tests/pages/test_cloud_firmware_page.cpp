@@ -136,6 +136,7 @@ private slots:
     void download();
     void downloadRefused_data();
     void downloadRefused();
+    void downloadFolderCannotBeMade();
     void update();
     void updateRefused_data();
     void updateRefused();
@@ -191,6 +192,7 @@ void TestCloudFirmwarePage::init()
     HttpClient::setCaCertificates(KzTlsServer::trustedCertificates());
     m_server->clearResponses();
     m_server->clearRequests();
+    QFile::remove(FirmwareFolderPath()); // a file left in the folder's place
     QVERIFY(QDir(FirmwareFolderPath()).removeRecursively());
     QVERIFY(EnsureFirmwareFolder());
     m_vecFirmwareList.clear();
@@ -461,20 +463,24 @@ void TestCloudFirmwarePage::downloadRefused_data()
     QTest::addColumn<QString>("toast"); // empty: none
     QTest::addColumn<bool>("fetched");  // the server was asked for the file
     QTest::addColumn<bool>("barShown");
+    QTest::addColumn<bool>("cut");      // the server announces more than it sends, then closes
 
-    QTest::newRow("MD5 mismatch") << "{base}" + kUswdName << true << "Device check firmware file error" << true << false;
-    QTest::newRow("not on the server (404)") << "{base}missing.REL" << false << "" << true << false;
-    QTest::newRow("segment dot dot") << "{base}.." << false << "The firmware file was not found" << false << false;
+    QTest::newRow("MD5 mismatch") << "{base}" + kUswdName << true << "Device check firmware file error" << true << false
+                                  << false;
+    QTest::newRow("not on the server (404)") << "{base}missing.REL" << false << "" << true << false << false;
+    // A transfer cut short is a failed one: its partial file goes, whatever its digest.
+    QTest::newRow("body cut short") << "{base}" + kUswdName << false << "" << true << false << true;
+    QTest::newRow("segment dot dot") << "{base}.." << false << "The firmware file was not found" << false << false << false;
     QTest::newRow("segment with backslashes") << "{base}..\\..\\evil.REL" << false << "The firmware file was not found" << false
-                                              << false;
+                                              << false << false;
     QTest::newRow("segment names the cache") << "{base}kzsensor.json" << false << "The firmware file was not found" << false
-                                             << false;
+                                             << false << false;
     QTest::newRow("segment names a temporary file") << "{base}RA-DO-TEMP.REL" << false << "The firmware file was not found"
-                                                    << false << false;
-    QTest::newRow("ends in a slash") << "{base}" << false << "The firmware file was not found" << false << false;
+                                                    << false << false << false;
+    QTest::newRow("ends in a slash") << "{base}" << false << "The firmware file was not found" << false << false << false;
     QTest::newRow("plain http") << "http://127.0.0.1:1/fw/" + kUswdName << false << "The firmware file was not found" << false
-                                << false;
-    QTest::newRow("no record of the model") << "" << false << "The firmware file was not found" << false << true;
+                                << false << false;
+    QTest::newRow("no record of the model") << "" << false << "The firmware file was not found" << false << true << false;
 }
 
 void TestCloudFirmwarePage::downloadRefused()
@@ -484,6 +490,7 @@ void TestCloudFirmwarePage::downloadRefused()
     QFETCH(QString, toast);
     QFETCH(bool, fetched);
     QFETCH(bool, barShown);
+    QFETCH(bool, cut);
 
     const QByteArray firmware = RelFile(kControllerType, "V1.02.A1");
     // An empty url: the document has a record of another model only.
@@ -496,6 +503,12 @@ void TestCloudFirmwarePage::downloadRefused()
     if (tampered)
         served[100] = static_cast<char>(served[100] ^ 0x01);
     serveFile(kUswdName, served);
+    if (cut) {
+        KzHttpResponse response;
+        response.body = firmware.left(firmware.size() / 2);
+        response.announcedLength = firmware.size();
+        m_server->setResponse("/fw/" + kUswdName.toUtf8(), response);
+    }
     serveFile("kzsensor.json", "{}");
     serveFile("RA-DO-TEMP.REL", firmware);
 
@@ -520,6 +533,32 @@ void TestCloudFirmwarePage::downloadRefused()
     QCOMPARE(FolderEntries(), QStringList{"kzsensor.json"});
     QCOMPARE(ReadFile(FirmwareCachePath()), cache);
     QVERIFY(!QFileInfo::exists(FirmwareFolderPath() + "/../evil.REL"));
+}
+
+void TestCloudFirmwarePage::downloadFolderCannotBeMade()
+{
+    // A regular file holds the firmware folder's name: no folder, no download, and the user is
+    // told so instead of a bar that just disappears.
+    const QByteArray firmware = RelFile(kControllerType, "V1.02.A1");
+    serve(Document({{{"KZ-USWD", "V1.02.A1", m_server->url("/fw/" + kUswdName.toUtf8()), Md5(firmware)}}}));
+    serveFile(kUswdName, firmware);
+    QVERIFY(QDir(FirmwareFolderPath()).removeRecursively());
+    QVERIFY(WriteFile(FirmwareFolderPath(), "not a folder"));
+    struct RemoveFile {
+        ~RemoveFile() { QFile::remove(FirmwareFolderPath()); }
+    } removeFile;
+
+    Device_Firmware* page = openPage();
+    auto* button = Child<QPushButton>(page, "pbtn_uswd");
+    auto* bar = Child<QProgressBar>(page, "pBar_uswd");
+    QTRY_COMPARE(Child<QLabel>(page, "lbl_uswd_clound_version")->text(), QStringLiteral("V1.02.A1"));
+    click(button);
+    QCOMPARE(KzPageTest::latestToastText(m_host.get()), QStringLiteral("Unable to save firmware to the firmware folder"));
+    QVERIFY(!bar->isVisibleTo(page));
+    QCOMPARE(button->text(), QStringLiteral("Download"));
+    QTest::qWait(100);
+    QCOMPARE(m_server->requestCount("/fw/" + kUswdName.toUtf8()), 0);
+    QCOMPARE(ReadFile(FirmwareFolderPath()), QByteArray("not a folder"));
 }
 
 void TestCloudFirmwarePage::update()

@@ -7,6 +7,7 @@
 #include "KzPageTest.h"
 #include "KzStationSensor.h"
 
+#include "Kz6Command.h"
 #include "KzResult.h"
 #include "KzSensor.h"
 #include "KzStation.h"
@@ -209,6 +210,15 @@ struct Host {
     }
 };
 
+// The texts of the toasts that show over the page, oldest first.
+QStringList ToastTexts(const QWidget* page)
+{
+    QStringList texts;
+    for (const Toast* toast : KzPageTest::liveToasts(page))
+        texts << KzPageTest::toastText(toast);
+    return texts;
+}
+
 void SaveShot(QWidget* widget, const QString& name)
 {
     const QByteArray dir = qgetenv("KZ_SCREENSHOT_DIR");
@@ -235,6 +245,8 @@ private slots:
     void password22AsksToDeleteIt();
     void failedReadShowsTheCode();
     void refreshRereadsAndReports();
+    void failedRefreshIsNotReportedDone_data();
+    void failedRefreshIsNotReportedDone();
     void noSensorShowsNothing();
     void returnClosesThePage();
 
@@ -493,33 +505,67 @@ void TestDeviceSensorinfo::refreshRereadsAndReports()
     Host host;
     const QPointer<Device_Sensorinfo> page = host.open(5);
     KzPageTest::closeToasts(page);
-    auto* refresh = page->findChild<QPushButton*>("pbt_refresh");
-    auto* widgetSensor = page->findChild<QWidget*>("widget_sensor");
 
-    // New values on the station: the refresh shows them.
+    // New values on the station: the refresh shows them and says it is done.
     station->ModifyState([](KzStationState& state) { state.live = Live{{5, {-35, 650}}}; });
-    QTest::mouseClick(refresh, Qt::LeftButton);
-    QCOMPARE(ReadGrid(widgetSensor).values, (QStringList{"-3.5", "65"}));
-    QStringList toasts;
-    for (const Toast* toast : KzPageTest::liveToasts(page))
-        toasts << KzPageTest::toastText(toast);
-    QCOMPARE(toasts, QStringList{"Data refresh is complete"});
+    QTest::mouseClick(page->findChild<QPushButton*>("pbt_refresh"), Qt::LeftButton);
+    QCOMPARE(ReadGrid(page->findChild<QWidget*>("widget_sensor")).values, (QStringList{"-3.5", "65"}));
+    QCOMPARE(ToastTexts(page), QStringList{"Data refresh is complete"});
+    QCOMPARE(ReadCharts(page->findChild<QListWidget*>("listWidget")).size(), 2);
+}
+
+void TestDeviceSensorinfo::failedRefreshIsNotReportedDone_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("toasts");     // every toast the refresh leaves, oldest first
+    QTest::addColumn<QStringList>("grid");       // the live grid afterwards
+    QTest::addColumn<int>("charts");             // the history charts afterwards
+
+    const QString unreachable = QString("Data read error") + QString::number(KzResult::NoTransport);
+    // The live values are new on the station (-3.5, 65); the history holds 3 records.
+    QTest::newRow("station stopped: both reads fail, the page keeps its old values")
+        << "stopped" << QStringList{unreachable, unreachable} << QStringList{"25.3", "45.6"} << 2;
+    QTest::newRow("live read refused: its error, the history is redrawn")
+        << "live refused" << QStringList{"Data read error9"} << QStringList{"25.3", "45.6"} << 2;
+    QTest::newRow("history read refused: the grid is new, the error stays")
+        << "history refused" << QStringList{"Data read error9"} << QStringList{"-3.5", "65"} << 2;
+    QTest::newRow("empty history: its toast alone")
+        << "history empty" << QStringList{"Data read is empty"} << QStringList{"-3.5", "65"} << 0;
+    QTest::newRow("live read wants the password (20): nothing shown on this page")
+        << "live 20" << QStringList{} << QStringList{"25.3", "45.6"} << 2;
+}
+
+void TestDeviceSensorinfo::failedRefreshIsNotReportedDone()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, toasts);
+    QFETCH(QStringList, grid);
+    QFETCH(int, charts);
+
+    const std::vector<uint8_t> file = HistoryFile({5}, {{250, 500}, {251, 501}});
+    const auto station = startStation(Live{{5, {253, 456}}}, &file);
+    Host host;
+    const QPointer<Device_Sensorinfo> page = host.open(5);
     QCOMPARE(ReadCharts(page->findChild<QListWidget*>("listWidget")).size(), 2);
     KzPageTest::closeToasts(page);
 
-    // The station goes away: both reads fail with the same code, the page keeps what it showed,
-    // the sensor stays connected.
-    station->Stop();
-    QTest::mouseClick(refresh, Qt::LeftButton);
-    toasts.clear();
-    for (const Toast* toast : KzPageTest::liveToasts(page))
-        toasts << KzPageTest::toastText(toast);
-    QCOMPARE(toasts.size(), 3);
-    QVERIFY2(toasts[0].startsWith("Data read error") && toasts[0] != "Data read error", qPrintable(toasts[0]));
-    QCOMPARE(toasts[1], toasts[0]);
-    QCOMPARE(toasts[2], QString("Data refresh is complete"));
-    QCOMPARE(ReadGrid(widgetSensor).values, (QStringList{"-3.5", "65"}));
-    QVERIFY(m_kzSensor != nullptr);
+    station->ModifyState([](KzStationState& state) { state.live = Live{{5, {-35, 650}}}; });
+    if (fault == "stopped")
+        station->Stop();
+    else if (fault == "live refused")
+        station->AddFault(KzStationFault::Refuse(9).On(Kz6Command::GroupSensor, Kz6Command::CodeReadSensorData));
+    else if (fault == "history refused")
+        station->AddFault(KzStationFault::Refuse(9).OnGroup(Kz6Command::GroupFile));
+    else if (fault == "history empty")
+        station->ModifyState([](KzStationState& state) { state.files["SENS"] = HistoryFile({5}, {}); });
+    else if (fault == "live 20")
+        station->AddFault(KzStationFault::Refuse(20).On(Kz6Command::GroupSensor, Kz6Command::CodeReadSensorData));
+
+    QTest::mouseClick(page->findChild<QPushButton*>("pbt_refresh"), Qt::LeftButton);
+    QCOMPARE(ToastTexts(page), toasts);
+    QCOMPARE(ReadGrid(page->findChild<QWidget*>("widget_sensor")).values, grid);
+    QCOMPARE(ReadCharts(page->findChild<QListWidget*>("listWidget")).size(), charts);
+    QVERIFY(m_kzSensor != nullptr); // the page never drops the sensor
 }
 
 void TestDeviceSensorinfo::noSensorShowsNothing()

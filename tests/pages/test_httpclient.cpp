@@ -1,7 +1,8 @@
 // The HTTPS client against a local HTTPS server on 127.0.0.1 (KzTlsServer): the list request's
 // POST and headers, replies good and bad, TLS failures (a certificate nobody trusts, one for
 // another host, the system's trust list only), downloads streamed to a file with their progress,
-// the URLs and file names it refuses, redirects, the transfer time-out and one download at a time.
+// the URLs and file names it refuses, redirects, the transfer time-out, one download at a time,
+// bodies cut short and the size caps.
 
 #include "KzTlsServer.h"
 
@@ -107,6 +108,10 @@ private slots:
     void transferTimeout();
     void oneDownloadAtATime();
     void oversizedList();
+    void cutBody_data();
+    void cutBody();
+    void sizeCaps_data();
+    void sizeCaps();
     void progressPercent_data();
     void progressPercent();
 
@@ -129,6 +134,7 @@ void TestHttpClient::cleanupTestCase()
 {
     HttpClient::setCaCertificates({});
     HttpClient::setTransferTimeout(0);
+    HttpClient::setSizeLimits(0, 0);
 }
 
 void TestHttpClient::init()
@@ -137,6 +143,7 @@ void TestHttpClient::init()
     m_server->clearRequests();
     HttpClient::setCaCertificates(KzTlsServer::trustedCertificates());
     HttpClient::setTransferTimeout(0);
+    HttpClient::setSizeLimits(0, 0);
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
@@ -447,6 +454,124 @@ void TestHttpClient::oversizedList()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.finished(), 10000);
     QCOMPARE(recorder.events.last(), QStringLiteral("finish 0"));
     QVERIFY(recorder.bodies.first().isEmpty());
+}
+
+void TestHttpClient::cutBody_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("pieceSize"); // 0: the 100 KiB in one write
+    QTest::newRow("list, at once") << 0 << 0;
+    QTest::newRow("list, in pieces") << 0 << 16 * 1024;
+    QTest::newRow("download, at once") << 1 << 0;
+    QTest::newRow("download, in pieces") << 1 << 16 * 1024;
+}
+
+void TestHttpClient::cutBody()
+{
+    QFETCH(int, mode);
+    QFETCH(int, pieceSize);
+
+    // 1 MiB announced, 100 KiB sent, then the connection closes: a network failure, not a 200.
+    KzHttpResponse cut;
+    cut.body = Body(100 * 1024);
+    cut.announcedLength = 1024 * 1024;
+    cut.pieceSize = pieceSize;
+    m_server->setResponse(kListPath, cut);
+    m_server->setResponse("/fw.REL", cut);
+
+    HttpClient client;
+    Recorder recorder(client);
+    client.request(mode, m_server->url(mode == 0 ? kListPath : QByteArray("/fw.REL")), m_dir->path(), "fw.REL");
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.finished(), 10000);
+    QCOMPARE(recorder.shape(), (QStringList{"error", mode == 0 ? "finish 0" : "filefinish 0"}));
+    QVERIFY(!client.isDownloading());
+    // The download's file holds no more than arrived.
+    if (mode == 1)
+        QVERIFY(QFileInfo(m_dir->filePath("fw.REL")).size() <= cut.body.size());
+}
+
+void TestHttpClient::sizeCaps_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bodySize");
+    QTest::addColumn<bool>("announced");    // the reply carries a Content-Length
+    QTest::addColumn<int>("pieceIntervalMs");
+    QTest::addColumn<int>("status");        // the finishing status
+    QTest::addColumn<int>("maxEndMs");      // the end comes within this time (0: any)
+
+    // Caps of 64 KiB (list) and 96 KiB (download); the body goes out in 16 KiB pieces.
+    const int list = 64 * 1024;
+    const int download = 96 * 1024;
+    // Announced over the cap: aborted on the headers, long before the pieces (500 ms apart)
+    // could reach the cap.
+    QTest::newRow("list, announced over the cap") << 0 << list + 1 << true << 500 << 0 << 1500;
+    QTest::newRow("download, announced over the cap") << 1 << download + 1 << true << 500 << 0 << 1500;
+    // No length: counted as read, stopped before a byte past the cap is kept.
+    QTest::newRow("list, unannounced stream past the cap") << 0 << 1024 * 1024 << false << 1 << 0 << 0;
+    QTest::newRow("download, unannounced stream past the cap") << 1 << 1024 * 1024 << false << 1 << 0 << 0;
+    QTest::newRow("download, one byte past the cap") << 1 << download + 1 << false << 1 << 0 << 0;
+    // Exactly the cap passes, announced or not.
+    QTest::newRow("list, exactly the cap") << 0 << list << true << 1 << 200 << 0;
+    QTest::newRow("download, exactly the cap") << 1 << download << true << 1 << 200 << 0;
+    QTest::newRow("download, exactly the cap, unannounced") << 1 << download << false << 1 << 200 << 0;
+}
+
+void TestHttpClient::sizeCaps()
+{
+    QFETCH(int, mode);
+    QFETCH(int, bodySize);
+    QFETCH(bool, announced);
+    QFETCH(int, pieceIntervalMs);
+    QFETCH(int, status);
+    QFETCH(int, maxEndMs);
+
+    const qint64 cap = mode == 0 ? 64 * 1024 : 96 * 1024;
+    HttpClient::setSizeLimits(64 * 1024, 96 * 1024);
+    QCOMPARE(mode == 0 ? HttpClient::maxListBytes() : HttpClient::maxDownloadBytes(), cap);
+
+    KzHttpResponse response;
+    response.body = Body(bodySize);
+    response.contentLength = announced;
+    response.pieceSize = 16 * 1024;
+    response.pieceIntervalMs = pieceIntervalMs;
+    m_server->setResponse(kListPath, response);
+    m_server->setResponse("/fw.REL", response);
+
+    HttpClient client;
+    Recorder recorder(client);
+    // The file's size whenever the client reports an error: what it had written when it stopped.
+    qint64 sizeAtError = -1;
+    connect(&client, &HttpClient::httpError, &client,
+            [&]() { sizeAtError = QFileInfo(m_dir->filePath("fw.REL")).size(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    client.request(mode, m_server->url(mode == 0 ? kListPath : QByteArray("/fw.REL")), m_dir->path(), "fw.REL");
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.finished(), 20000);
+    if (maxEndMs > 0)
+        QVERIFY2(elapsed.elapsed() < maxEndMs, qPrintable(QString::number(elapsed.elapsed())));
+
+    if (status == 200) {
+        QCOMPARE(recorder.shape(), QStringList{mode == 0 ? "finish 200" : "filefinish 200"});
+        if (mode == 0)
+            QCOMPARE(recorder.bodies.first().toHex(), response.body.toHex());
+        else
+            QCOMPARE(ReadFile(m_dir->filePath("fw.REL")).toHex(), response.body.toHex());
+        return;
+    }
+    QCOMPARE(recorder.shape(), (QStringList{"error", mode == 0 ? "finish 0" : "filefinish 0"}));
+    if (mode == 0) {
+        QVERIFY(recorder.bodies.first().isEmpty());
+        return;
+    }
+    // Nothing past the cap was written, and nothing at all when the length was announced; the
+    // bytes that are there are the body's first ones.
+    const QByteArray written = ReadFile(m_dir->filePath("fw.REL"));
+    QVERIFY2(written.size() <= cap, qPrintable(QString::number(written.size())));
+    QVERIFY(sizeAtError <= cap);
+    if (announced)
+        QCOMPARE(written.size(), 0);
+    QCOMPARE(written.toHex(), response.body.left(written.size()).toHex());
+    QVERIFY(!client.isDownloading());
 }
 
 void TestHttpClient::progressPercent_data()

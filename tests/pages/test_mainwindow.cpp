@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
 
 #include <chrono>
 #include <future>
@@ -133,6 +134,8 @@ private:
     // A station with these live values, a window showing, and a sensor connected to the station.
     void start(const Live& live, const std::string& password = std::string());
     void refresh();
+    // Types through the window, as the platform delivers keys (to the focus widget).
+    void typeIntoWindow(const QString& text);
 
     std::unique_ptr<KzStation> m_station;
     std::unique_ptr<MainWindow> m_window;
@@ -174,6 +177,12 @@ void TestMainWindow::refresh()
 {
     KzPageTest::closeToasts(m_window.get());
     QTest::mouseClick(Button(*m_window, "pbt_refresh"), Qt::LeftButton);
+}
+
+void TestMainWindow::typeIntoWindow(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(m_window->windowHandle(), c.toLatin1());
 }
 
 void TestMainWindow::startsOnThePlaceholder()
@@ -374,6 +383,8 @@ void TestMainWindow::passwordPrompt()
     QFETCH(QString, keyBefore);
     QFETCH(int, status);
 
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     start(KzStationState::DefaultLive({5}), "123456");
     if (!keyBefore.isEmpty())
         m_kzSensor->SetPassword(keyBefore.toStdWString(), false);
@@ -390,20 +401,25 @@ void TestMainWindow::passwordPrompt()
     QCOMPARE(dialog->findChild<QLabel*>("label_clear")->text(), QString("密码管理"));
     QVERIFY(m_kzSensor != nullptr);
     QVERIFY(Cards(*m_window).empty());
+    // The prompt is the answer: no toast says the refresh was done.
+    QVERIFY(KzPageTest::liveToasts(m_window.get()).isEmpty());
 
-    // A wrong password: the dialog stays, the sensor keeps what was typed.
+    // A wrong password, typed at once through the window (the keyboard is in the field): the
+    // dialog stays, the sensor keeps what was typed.
     KzPageTest::closeToasts(m_window.get());
     auto* edit = dialog->findChild<QLineEdit*>("lineEdit_pass");
-    QTest::keyClicks(edit, "111111");
+    typeIntoWindow("111111");
+    QCOMPARE(edit->text(), QString("111111"));
     QTest::mouseClick(Button(*dialog, "ptb_ok"), Qt::LeftButton);
     QCOMPARE(KzPageTest::latestToastText(m_window.get()), QString("密码验证失败"));
     QVERIFY(dialog->isVisible());
     QVERIFY(m_kzSensor->GetPassword() == L"111111");
 
-    // The right one: stored, the dialog closes, the window reads again and shows the cards.
+    // The right one, typed over the refused one: stored, the dialog closes, the window reads
+    // again and shows the cards.
     KzPageTest::closeToasts(m_window.get());
-    edit->clear();
-    QTest::keyClicks(edit, "123456");
+    typeIntoWindow("123456");
+    QCOMPARE(edit->text(), QString("123456"));
     QPointer<Device_Clearpass> watch(dialog);
     QTest::mouseClick(Button(*dialog, "ptb_ok"), Qt::LeftButton);
     QCOMPARE(KzPageTest::latestToastText(m_window.get()), QString("密码验证成功"));
@@ -469,15 +485,21 @@ void TestMainWindow::readFailure()
         m_station->Stop();
     refresh();
 
-    // "Data read error" directly followed by the code, then "Refresh data completed".
+    // Only "Data read error" directly followed by the code: the failed refresh is not reported
+    // as done, so no newer toast covers the error.
     const QList<Toast*> toasts = KzPageTest::liveToasts(m_window.get());
-    QCOMPARE(toasts.size(), 2);
+    QCOMPARE(toasts.size(), 1);
     QCOMPARE(KzPageTest::toastText(toasts[0]), QString("数据读取错误") + QString::number(code));
-    QCOMPARE(KzPageTest::toastText(toasts[1]), QString("刷新数据完成"));
     QVERIFY(m_kzSensor == nullptr);
     QVERIFY(m_window->findChild<Device_Clearpass*>() == nullptr);
     // The old cards stay.
     QCOMPARE(Cards(*m_window).size(), size_t(1));
+
+    // The sensor was dropped: the next refresh says so.
+    refresh();
+    const QList<Toast*> next = KzPageTest::liveToasts(m_window.get());
+    QCOMPARE(next.size(), 1);
+    QCOMPARE(KzPageTest::toastText(next[0]), QString("设备未连接"));
 }
 
 void TestMainWindow::status22ChangesNothing()
@@ -485,9 +507,8 @@ void TestMainWindow::status22ChangesNothing()
     start(KzStationState::DefaultLive({2}));
     m_station->AddFault(KzStationFault::Refuse(22));
     refresh();
-    const QList<Toast*> toasts = KzPageTest::liveToasts(m_window.get());
-    QCOMPARE(toasts.size(), 1);
-    QCOMPARE(KzPageTest::toastText(toasts[0]), QString("刷新数据完成"));
+    // 22 shows nothing; nothing was read, so the refresh is not reported as done either.
+    QVERIFY(KzPageTest::liveToasts(m_window.get()).isEmpty());
     QVERIFY(m_kzSensor != nullptr);
     QVERIFY(m_window->findChild<Device_Clearpass*>() == nullptr);
     QCOMPARE(m_window->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
@@ -497,8 +518,9 @@ void TestMainWindow::emptyReply()
 {
     start(Live{});
     refresh();
+    // The empty read's toast alone: the cards were not refreshed.
     const QList<Toast*> toasts = KzPageTest::liveToasts(m_window.get());
-    QCOMPARE(toasts.size(), 2);
+    QCOMPARE(toasts.size(), 1);
     QCOMPARE(KzPageTest::toastText(toasts[0]), QString("数据读取为空"));
     QCOMPARE(m_window->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
     QVERIFY(m_kzSensor != nullptr);

@@ -1,6 +1,7 @@
 // The toast and the busy overlay: placement, lifetime, and that while one shows, the page beneath
 // takes no input, neither by mouse nor by keyboard (clicks and keys are delivered to the window,
-// as the platform delivers them, not to the widget).
+// as the platform delivers them, not to the widget); and where the keyboard goes when an overlay
+// shows.
 
 #include "KzPageTest.h"
 #include "globals.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <memory>
@@ -150,6 +152,8 @@ private slots:
     void overlayBlocksInput_data();
     void overlayBlocksInput();
     void nestedOverlays();
+    void focusOnShow_data();
+    void focusOnShow();
     void busyOverlay();
 };
 
@@ -350,6 +354,67 @@ void TestOverlays::nestedOverlays()
     DeleteClosed();
     click(f.button);
     QCOMPARE(f.clicks, 1);
+}
+
+void TestOverlays::focusOnShow_data()
+{
+    QTest::addColumn<QString>("overlay");
+    QTest::addColumn<QString>("focused"); // object name of the widget that takes the keys; "" the overlay
+
+    // The overlay holds a label, a disabled edit, then the edits "first" and "second".
+    QTest::newRow("its first widget that takes Tab") << "plain" << "first";
+    QTest::newRow("its focus proxy") << "proxy" << "second";
+    QTest::newRow("a focus it set inside itself before showing") << "preset" << "second";
+    // Nothing to type into: the overlay holds the focus, and the keys reach nothing behind it.
+    QTest::newRow("no widget that takes the focus") << "labels only" << "";
+}
+
+// An overlay that shows takes the keyboard as an activated window would: typed keys land in the
+// widget it gives the focus to, at once; closed, it hands the focus back.
+void TestOverlays::focusOnShow()
+{
+    QFETCH(QString, overlay);
+    QFETCH(QString, focused);
+
+    Fixture f;
+    QVERIFY(f.show());
+    f.edit->setFocus();
+
+    auto* shown = new QWidget(f.page);
+    shown->setObjectName("overlay");
+    shown->setWindowModality(Qt::ApplicationModal);
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setGeometry(f.page->rect());
+    auto* layout = new QVBoxLayout(shown);
+    layout->addWidget(new QLabel("title", shown));
+    if (overlay != "labels only") {
+        auto* disabled = new QLineEdit(shown);
+        disabled->setEnabled(false);
+        auto* first = new QLineEdit(shown);
+        first->setObjectName("first");
+        auto* second = new QLineEdit(shown);
+        second->setObjectName("second");
+        layout->addWidget(disabled);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        if (overlay == "proxy")
+            shown->setFocusProxy(second);
+        else if (overlay == "preset")
+            second->setFocus();
+    }
+    shown->show();
+
+    QWidget* expected = focused.isEmpty() ? shown : shown->findChild<QWidget*>(focused);
+    QVERIFY(expected != nullptr);
+    QCOMPARE(f.window->focusWidget(), expected);
+    QTest::keyClick(f.window->windowHandle(), 'x');
+    for (QLineEdit* edit : shown->findChildren<QLineEdit*>())
+        QCOMPARE(edit->text(), QString(edit == expected ? "x" : ""));
+    QVERIFY(f.edit->text().isEmpty());
+
+    shown->close();
+    DeleteClosed();
+    QCOMPARE(f.window->focusWidget(), static_cast<QWidget*>(f.edit));
 }
 
 void TestOverlays::busyOverlay()
