@@ -13,7 +13,9 @@
 #include <array>
 #include <cstddef>
 #include <fstream>
+#include <iterator>
 #include <locale>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -206,6 +208,35 @@ int ScanDottedQuad(const std::wstring& text, std::array<long long, 4>& numbers)
     return count;
 }
 
+// Whether the JSON text nests objects and arrays at most limit deep. Brackets inside strings
+// do not count: a string opens at a quotation mark outside a string and closes at the next
+// one that no backslash escapes. Up to the first fault of a malformed text the reader takes
+// the strings where this scan does, so the reader never descends deeper than counted here.
+bool JsonNestingWithin(const std::wstring& text, uint32_t limit)
+{
+    uint32_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const wchar_t c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == L'\\')
+                escaped = true;
+            else if (c == L'"')
+                inString = false;
+        } else if (c == L'"') {
+            inString = true;
+        } else if (c == L'{' || c == L'[') {
+            if (++depth > limit)
+                return false;
+        } else if ((c == L'}' || c == L']') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool ReadIpv4(const std::wstring& text, std::array<long long, 4>& numbers)
 {
     if (ScanDottedQuad(text, numbers) != 4)
@@ -321,8 +352,17 @@ bool LoadJsonFile(const std::wstring& path, boost::property_tree::wptree& tree)
         if (!stream.is_open())
             return false;
 
+        // The whole text first, so that its nesting is known before the recursive reader runs.
+        const std::wstring text((std::istreambuf_iterator<wchar_t>(stream)),
+                                std::istreambuf_iterator<wchar_t>());
+        if (!JsonNestingWithin(text, KzMaxJsonNesting)) {
+            Log(std::string("LoadJsonFile") + ":line:" + std::to_string(__LINE__) +
+                ": nested deeper than " + std::to_string(KzMaxJsonNesting) + " levels");
+            return false;
+        }
+        std::wistringstream source(text);
         boost::property_tree::wptree parsed;
-        boost::property_tree::read_json(stream, parsed);
+        boost::property_tree::read_json(source, parsed);
         tree.swap(parsed);  // replaced only after a successful parse
         return true;
     } catch (const std::exception& e) {

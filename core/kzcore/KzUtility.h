@@ -25,8 +25,16 @@ bool SamePrefix(std::wstring a, std::wstring b, unsigned short first, unsigned s
 std::wstring ReplaceLastOctet(std::wstring ip, int last);
 std::vector<uint16_t> SplitToU16(std::wstring text, std::wstring delimiters);
 
+// The deepest nesting of objects and arrays LoadJsonFile takes ("{}" is 1, "{\"a\": []}" 2).
+// The JSON reader descends recursively, one set of stack frames per level (about 350 bytes
+// unoptimised), so a document of 80 KB nesting 40,000 levels would exhaust an 8 MiB stack.
+// 64 levels take under 32 KB; the documents this program reads nest three levels (the scan
+// configuration), the property records' tree forms at most five.
+constexpr uint32_t KzMaxJsonNesting = 64;
+
 // Reads a UTF-8 JSON file into a wide property tree; false (tree unchanged) when the file
-// cannot be opened or parsed.
+// cannot be opened or parsed, or when it nests objects and arrays deeper than
+// KzMaxJsonNesting (counted before parsing; brackets inside strings do not count).
 bool LoadJsonFile(const std::wstring& path, boost::property_tree::wptree& tree);
 
 // Reads the whole file into bytes as raw bytes; false when it cannot be opened or read, or when

@@ -422,6 +422,81 @@ TEST_F(LoadJsonFileTest, CharactersAcrossTheFileBuffersEdges)
     EXPECT_TRUE(tree.get<std::wstring>(L"v") == expected);
 }
 
+// Nesting: the reader descends once per object or array, so a deep document is refused before
+// it is parsed; brackets inside strings (escaped quotation marks included) do not count, and
+// brackets after a string has closed do.
+std::string Nested(size_t levels, const std::string& inner = "")
+{
+    std::string text;
+    for (size_t i = 0; i < levels; ++i)
+        text += (i % 2 == 0) ? "{\"a\": " : "[";
+    text += inner.empty() ? "1" : inner;
+    for (size_t i = levels; i-- > 0;)
+        text += (i % 2 == 0) ? "}" : "]";
+    return text;
+}
+
+struct NestingCase {
+    const char* name;
+    std::string json;
+    bool loads;
+};
+
+TEST_F(LoadJsonFileTest, NestingBeyondTheLimitIsRefusedBeforeParsing)
+{
+    const size_t limit = KzMaxJsonNesting;
+    const std::string brackets = std::string(200, '[') + std::string(200, '{');
+    const NestingCase cases[] = {
+        // 40,000 levels in 80 KB: the recursive reader would run out of stack.
+        {"arrays_40000_deep", std::string(40000, '[') + std::string(40000, ']'), false},
+        {"objects_at_the_limit", Nested(limit), true},
+        {"objects_one_past_the_limit", Nested(limit + 1), false},
+        {"brackets_inside_a_string", Nested(limit, "\"" + brackets + "\""), true},
+        {"brackets_after_an_escaped_quote", Nested(limit, "\"\\\"" + brackets + "\""), true},
+        {"brackets_after_an_escaped_backslash_count",
+         "[\"\\\\\", " + Nested(limit) + "]", false},
+        {"brackets_in_a_key", "{\"" + brackets + "\": " + Nested(limit - 1) + "}", true},
+        {"a_closed_string_does_not_hide_what_follows", "[\"]]]]\", " + Nested(limit) + "]",
+         false},
+    };
+    int index = 0;
+    for (const NestingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = Write("nest" + std::to_string(index++) + ".json", c.json);
+        boost::property_tree::wptree tree;
+        tree.put(L"kept", L"yes");
+        std::vector<std::string> logged;
+        {
+            KzScopedLogSink sink([&](const std::string& text) { logged.push_back(text); });
+            EXPECT_EQ(LoadJsonFile(path, tree), c.loads);
+        }
+        if (c.loads) {
+            EXPECT_EQ(tree.count(L"kept"), 0u);
+            EXPECT_TRUE(logged.empty());
+        } else {
+            EXPECT_EQ(tree.size(), 1u);
+            EXPECT_EQ(tree.get<std::wstring>(L"kept"), L"yes");
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged[0].rfind("LoadJsonFile:line:", 0), 0u) << logged[0];
+        }
+    }
+}
+
+TEST_F(LoadJsonFileTest, TheDeepestDocumentKeepsItsLeaf)
+{
+    // {"k": {"k": ... "deep" ...}} with as many objects as the limit allows.
+    std::string json;
+    std::wstring key;
+    for (size_t i = 0; i < KzMaxJsonNesting; ++i) {
+        json += "{\"k\": ";
+        key += i == 0 ? L"k" : L".k";
+    }
+    json += "\"deep\"" + std::string(KzMaxJsonNesting, '}');
+    boost::property_tree::wptree tree;
+    ASSERT_TRUE(LoadJsonFile(Write("deepest.json", json), tree));
+    EXPECT_EQ(tree.get<std::wstring>(key), L"deep");
+}
+
 // ---- ReadWholeFile (the firmware file read by the facade and by the sensor model) ----
 
 class ReadWholeFileTest : public LoadJsonFileTest {};
