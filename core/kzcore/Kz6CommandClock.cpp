@@ -38,7 +38,6 @@ constexpr size_t TimedSingleValue = 12; // mode 0: the value after eight zeros
 constexpr size_t TimedSingleBytes = 13;
 constexpr size_t TimedEntryBytes = 7;   // h, m, s, three zeros, value
 constexpr size_t Read22Bytes = 4;
-constexpr size_t Read23ValueBytes = 4;
 constexpr int Sunday = 0;               // CalendarTime weekday of Sunday
 constexpr uint8_t SundayOnWire = 7;
 

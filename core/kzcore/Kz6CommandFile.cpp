@@ -37,7 +37,6 @@ constexpr uint8_t CodeFileInfo = 4;
 constexpr uint8_t CodeFileRead = 5;
 constexpr uint8_t CodeWriteBegin = 11;
 constexpr uint8_t CodeWriteChunk = 12;
-constexpr uint8_t GroupController = 0xA2;
 constexpr uint8_t CodeActivate = 3;
 
 constexpr size_t NameLength = 4;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint8_t GroupController = 0xA2;
 constexpr uint8_t CodeFirmwareInfo = 4;
 
 constexpr size_t CodeOffset = 0;
