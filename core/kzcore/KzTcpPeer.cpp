@@ -6,6 +6,7 @@
 #include "KzResult.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -17,6 +18,17 @@ namespace {
 
 constexpr uint8_t FrameEnd = 0x5A;
 constexpr int SendWaitSeconds = KzTcpPeer::DefaultSendWaitMs / 1000;
+
+// The time the given bytes need on a 9,600-baud line with 10 bits a byte (start, 8 data bits,
+// stop): stations behind slow radio or serial bridges deliver their replies at about this pace.
+constexpr int64_t SlowLineBaud = 9600;
+constexpr int64_t LineBitsPerByte = 10;
+
+std::chrono::microseconds SlowLineTime(size_t bytes)
+{
+    return std::chrono::microseconds(static_cast<int64_t>(bytes) * LineBitsPerByte * 1000000 /
+                                     SlowLineBaud);
+}
 
 std::string WaitTime(kzplatform::SteadyClock::time_point start)
 {
@@ -126,20 +138,31 @@ int KzTcpPeer::Communicate(const char* request, int requestLen, char* reply, uns
         return KzResult::TcpSend;
     }
 
-    // 3., 4. Segments are read until one holds 0x5A, all within one deadline of the time-out
-    // from the moment the request went out: a station that keeps sending without finishing its
-    // reply cannot hold the exchange past it.
+    // 3., 4. Segments are read until one holds 0x5A. Each wait lasts at most the time-out, and
+    // the whole reading ends at the time-out plus the line time of the bytes received so far: a
+    // reply that keeps the pace of a slow line is read whole, whatever its length, while a
+    // station that dribbles bytes slower than that cannot hold the exchange much past its
+    // time-out.
     const size_t capacity = std::min<size_t>(*replyLen, MaxFrameBytes);
     const auto start = kzplatform::SteadyNow();
-    const kzplatform::Deadline end = kzplatform::Deadline::AfterMs(SecondsToMs(timeout));
+    const std::chrono::milliseconds waitLimit(SecondsToMs(timeout));
     size_t received = 0;
     for (;;) {
         if (received >= capacity) {  // no room left and no 0x5A yet
             Log("TCP communicate to recv data empty! Wait time: " + WaitTime(start));
             return KzResult::TcpReceive;
         }
+        const auto exchangeEnd = start + waitLimit + SlowLineTime(received);
+        const auto now = kzplatform::SteadyNow();
+        if (received > 0 && now >= exchangeEnd) {
+            // The reply is still arriving when the exchange's time is over.
+            Log("TCP communicate to recv data time out! Wait time: " + WaitTime(start));
+            return KzResult::TcpReceiveTimeout;
+        }
+        const kzplatform::Deadline waitEnd(
+            std::min<kzplatform::SteadyClock::duration>(waitLimit, exchangeEnd - now));
         Log("TCP communicate to recv data");
-        const Result<bool> readable = m_socket.WaitReadable(end.RemainingMs());
+        const Result<bool> readable = m_socket.WaitReadable(waitEnd.RemainingMs());
         if (!readable.Ok()) {
             Log("TCP communicate to recv data failed! Result: " + std::to_string(readable.error) +
                 ";  Wait time: " + WaitTime(start));
@@ -168,11 +191,6 @@ int KzTcpPeer::Communicate(const char* request, int requestLen, char* reply, uns
             }
         }
         received += got.value;
-        // The reply is still arriving when the time-out is over: the exchange ends here.
-        if (end.Expired()) {
-            Log("TCP communicate to recv data time out! Wait time: " + WaitTime(start));
-            return KzResult::TcpReceiveTimeout;
-        }
     }
 }
 

@@ -27,8 +27,10 @@ public:
     int Connect(const char* localIp, const char* remoteIp, unsigned short port, int timeout);
 
     // One exchange: waits up to the send wait for the socket to take the request, sends it
-    // whole, then reads until a segment holds 0x5A. The reading ends timeout seconds after the
-    // request went out: nothing arrived, or a reply still arriving then, gives 3207. 0, 3204,
+    // whole, then reads until a segment holds 0x5A. Each wait for data lasts at most timeout
+    // seconds, and the reading ends timeout seconds plus the line time of the bytes received so
+    // far (10 bits a byte at 9,600 baud) after the request went out: a wait that ends without
+    // data, or a reply still arriving then, gives 3207. 0, 3204,
     // 3205, 3206 or 3207 (table of the transport codes). At most 32767 bytes of one reply are
     // taken, and never more than the capacity in *replyLen.
     int Communicate(const char* request, int requestLen, char* reply, unsigned int* replyLen,

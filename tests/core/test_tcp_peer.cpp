@@ -290,6 +290,37 @@ TEST(TcpPeer, SilentPeerTimesOutAfterTheTimeout)
         << texts.back();
 }
 
+// A station behind a slow bridge: a 400-byte reply in 20-byte pieces 40 ms apart (500 bytes a
+// second, 800 ms in all) keeps pace with a 9,600-baud line and is read whole, although it lasts
+// longer than the 600 ms time-out; no wait between pieces comes near the time-out.
+TEST(TcpPeer, ReplyKeepingThePaceOfASlowLineIsReadWhole)
+{
+    std::vector<Bytes> pieces;
+    Bytes whole;
+    for (int piece = 0; piece < 20; ++piece) {
+        Bytes bytes(20, static_cast<uint8_t>(piece));
+        if (piece == 0)
+            bytes.front() = 0xA5;
+        if (piece == 19)
+            bytes.back() = 0x5A;
+        whole.insert(whole.end(), bytes.begin(), bytes.end());
+        pieces.push_back(bytes);
+    }
+    ScriptedServer server(Script{pieces, false, kRequest.size()});
+    KzTcpPeer peer;
+    ASSERT_EQ(peer.Connect("127.0.0.1", server.Port(), 3), KzResult::Ok);
+    peer.SetSecondMsForTests(200);  // timeout 3 lasts 600 ms
+
+    std::vector<char> reply(1024);
+    unsigned int replyLen = static_cast<unsigned int>(reply.size());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(peer.Communicate(reinterpret_cast<const char*>(kRequest.data()),
+                               static_cast<int>(kRequest.size()), reply.data(), &replyLen, 3),
+              KzResult::Ok);
+    EXPECT_GT(MsSince(start), 600);
+    EXPECT_EQ(Hex(reply.data(), replyLen), Hex(whole));
+}
+
 TEST(TcpPeer, LogsTheStepsOfAnExchange)
 {
     ScriptedServer server(Script{{H("A5015A")}, false, kRequest.size()});
@@ -496,9 +527,9 @@ TEST_F(TcpPeerStation, StationClosingGivesTheReceiveFailureThenAFreshConnectionW
     EXPECT_EQ(Hex(m_reply), V::ReadReply);
 }
 
-// The exchange has one deadline, its time-out from the moment the request went out: a station
-// that sends its reply one byte every 30 ms (1.9 s for the 63 bytes) is cut off after the
-// 500 ms time-out, although no single wait lasts that long.
+// The exchange ends at its time-out plus the 9,600-baud line time of what arrived: a station
+// that sends its reply one byte every 30 ms (1.9 s for the 63 bytes) is cut off soon after the
+// 500 ms time-out (about 520 ms), although no single wait lasts that long.
 TEST_F(TcpPeerStation, TricklingReplyEndsAtTheTimeout)
 {
     m_station->AddFault(KzStationFault::Trickle(30ms).Times(1));
@@ -530,6 +561,19 @@ TEST_F(TcpPeerStation, TricklingReplyWithinTheTimeoutIsReturnedWhole)
     EXPECT_EQ(Hex(m_reply), V::ReadReply);
     ASSERT_EQ(Read(m_peer), KzResult::Ok);
     EXPECT_EQ(Hex(m_reply), V::ReadReply);
+}
+
+// One byte every 400 ms is far slower than any line: the exchange ends at the time-out, the few
+// bytes received adding only their line time (about 1 ms each).
+TEST_F(TcpPeerStation, ByteEvery400MsEndsAtTheTimeout)
+{
+    m_station->AddFault(KzStationFault::Trickle(400ms).Times(1));
+    m_peer.SetSecondMsForTests(100);  // timeout 5 lasts 500 ms
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Read(m_peer, 5), KzResult::TcpReceiveTimeout);
+    const long long elapsed = MsSince(start);
+    EXPECT_GE(elapsed, 500);
+    EXPECT_LT(elapsed, 500 + 100);
 }
 
 TEST_F(TcpPeerStation, ReplyCutBeforeItsClosingByteWaitsOutTheTimeout)
