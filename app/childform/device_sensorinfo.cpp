@@ -264,6 +264,11 @@ void Device_Sensorinfo::inittypedata()
     grid->setVerticalSpacing(kGridVerticalSpacing);
     grid->setHorizontalSpacing(0);
     ui->widget_sensor->setLayout(grid);
+    // New labels on a page that is already shown (a refresh) stay hidden until the event loop
+    // shows them, and a hidden label takes no room in the grid: they are shown here, so that the
+    // grid is measured at every refresh as it is when the page opens.
+    for (int index = 0; index < grid->count(); ++index)
+        grid->itemAt(index)->widget()->show();
     // 40 px per row pair, or more where the labels' fonts need it: a value is never cut off.
     ui->widget_sensor->setFixedHeight(std::max(kRowPairHeight * rows, grid->sizeHint().height()));
 }

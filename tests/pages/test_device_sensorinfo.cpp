@@ -245,6 +245,8 @@ private slots:
     void password22AsksToDeleteIt();
     void failedReadShowsTheCode();
     void refreshRereadsAndReports();
+    void refreshKeepsTheGridAsOpened_data();
+    void refreshKeepsTheGridAsOpened();
     void failedRefreshIsNotReportedDone_data();
     void failedRefreshIsNotReportedDone();
     void noSensorShowsNothing();
@@ -512,6 +514,63 @@ void TestDeviceSensorinfo::refreshRereadsAndReports()
     QCOMPARE(ReadGrid(page->findChild<QWidget*>("widget_sensor")).values, (QStringList{"-3.5", "65"}));
     QCOMPARE(ToastTexts(page), QStringList{"Data refresh is complete"});
     QCOMPARE(ReadCharts(page->findChild<QListWidget*>("listWidget")).size(), 2);
+}
+
+void TestDeviceSensorinfo::refreshKeepsTheGridAsOpened_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<Live>("live");
+
+    QTest::newRow("dust: 9 values") << 1 << Live{{1, {12, 35, 50, 2100, 1500, 420, 95, 12, 3}}};
+    QTest::newRow("temperature humidity") << 5 << Live{{5, {253, 456}}};
+}
+
+// A refresh rebuilds the grid as the page built it when it opened: the same height, every label
+// in the same place and as large as its text needs (the last dust value whole, not cut in half).
+void TestDeviceSensorinfo::refreshKeepsTheGridAsOpened()
+{
+    QFETCH(int, type);
+    QFETCH(Live, live);
+
+    const auto station = startStation(live);
+    Host host;
+    const QPointer<Device_Sensorinfo> page = host.open(type);
+    QVERIFY(QTest::qWaitForWindowExposed(host.window.get()));
+    auto* widgetSensor = page->findChild<QWidget*>("widget_sensor");
+
+    struct Look {
+        int height = 0;
+        QList<QRect> labels; // in grid order
+        QStringList cut;     // the texts of labels smaller than their text or outside the grid
+    };
+    const auto look = [widgetSensor]() {
+        QApplication::processEvents(); // the new labels show and the layout settles
+        Look seen;
+        seen.height = widgetSensor->height();
+        const auto* grid = qobject_cast<const QGridLayout*>(widgetSensor->layout());
+        for (int index = 0; grid != nullptr && index < grid->count(); ++index) {
+            const auto* label = qobject_cast<const QLabel*>(grid->itemAt(index)->widget());
+            seen.labels << label->geometry();
+            const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                          : label->sizeHint().height();
+            if (label->height() < needed || label->geometry().bottom() >= widgetSensor->height())
+                seen.cut << label->text();
+        }
+        return seen;
+    };
+
+    const Look opened = look();
+    QCOMPARE(opened.labels.size(), 2 * ItemCount(type));
+    QVERIFY2(opened.cut.isEmpty(), qPrintable(opened.cut.join(", ")));
+    KzPageTest::closeToasts(page);
+    for (int refresh = 1; refresh <= 2; ++refresh) {
+        QTest::mouseClick(page->findChild<QPushButton*>("pbt_refresh"), Qt::LeftButton);
+        const Look refreshed = look();
+        QVERIFY2(refreshed.cut.isEmpty(), qPrintable(refreshed.cut.join(", ")));
+        QCOMPARE(refreshed.height, opened.height);
+        QCOMPARE(refreshed.labels, opened.labels);
+    }
+    SaveShot(page, QString("sensorinfo-refreshed-type%1.png").arg(type));
 }
 
 void TestDeviceSensorinfo::failedRefreshIsNotReportedDone_data()
