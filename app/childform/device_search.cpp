@@ -142,7 +142,9 @@ void Device_Search::createSensor(QString str, bool connect)
     text->setStyleSheet(QStringLiteral("QLabel{color: #000000;font-family:\"Droid Sans Fallback\";}"));
     layout->addWidget(text);
 
-    layout->addSpacerItem(new QSpacerItem(50, 20, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
+    // The blank between the text and the status gives way first when the row is narrow: a long
+    // model name and a 16-character barcode still show whole (the barcode tells stations apart).
+    layout->addSpacerItem(new QSpacerItem(50, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     auto* status = new QLabel(row);
     if (connect) {

@@ -14,8 +14,9 @@
 #include "globals.h"
 #include "loadingdialog.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <algorithm>
+#include <QFont>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -166,6 +168,11 @@ void TestDeviceSearch::initTestCase()
     if (!kztest::InPrivateNetns())
         QSKIP("the search broadcasts: run only inside a private network namespace (scripts/netns-run.sh)");
     KzPageTest::init();
+    // The rows are measured in the font the program has on an X11 desktop (Qt's generic theme
+    // gives 9 pt), not in the offscreen platform's 12-point default.
+    QFont font = QApplication::font();
+    font.setPointSize(9);
+    QApplication::setFont(font);
 }
 
 void TestDeviceSearch::cleanup()
@@ -178,6 +185,7 @@ void TestDeviceSearch::findsStationsAndConnectsTheLast_data()
     QTest::addColumn<StationSetups>("setups");
     QTest::newRow("one station") << StationSetups{{"KZSIM00000000001", 0x5262}};
     QTest::newRow("two stations") << StationSetups{{"KZSIM00000000001", 0x5262}, {"KZSIM00000000002", 0x5062}};
+    QTest::newRow("longest model name, 16-character barcode") << StationSetups{{"ABCDEFGH12345678", 0x5162}};
 }
 
 void TestDeviceSearch::findsStationsAndConnectsTheLast()
@@ -209,6 +217,19 @@ void TestDeviceSearch::findsStationsAndConnectsTheLast()
     std::sort(texts.begin(), texts.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(texts, expected);
+    // Each row shows its text and its status whole at the dialog's normal size: the blank
+    // between them gives way first.
+    QApplication::processEvents();
+    const auto* list = dialog->findChild<QListWidget*>("listdevice");
+    for (int i = 0; i < list->count(); ++i) {
+        for (const QLabel* label : list->itemWidget(list->item(i))->findChildren<QLabel*>()) {
+            QVERIFY2(label->width() >= label->sizeHint().width(),
+                     qPrintable(QString("\"%1\" is %2 px wide and needs %3 px")
+                                    .arg(label->text())
+                                    .arg(label->width())
+                                    .arg(label->sizeHint().width())));
+        }
+    }
 
     QVERIFY(m_kzSensor != nullptr);
     const QString barcode = QString::fromStdWString(m_kzSensor->m_baseProperty->barcode);
