@@ -1,6 +1,7 @@
 // The search thread where no adapter can broadcast: inside a private network namespace with
 // only loopback up (scripts/netns-run.sh --loopback-only), every pass fails to open at once.
-// The thread must still not spin: each pass lasts at least its collection window.
+// The thread must still not spin: each pass lasts at least its collection window; and stop()
+// must not wait that window out.
 
 #include "KzAdapters.h"
 #include "KzNetns.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -66,20 +69,32 @@ TEST_F(IdleSearch, TwoSecondsWithoutAnAdapterHardlyUseTheProcessor)
     RecordProperty("cpu_ms", static_cast<int>(used * 1000));
 }
 
-// The same object searches again after a stop, and a stop right after the start is prompt.
-TEST_F(IdleSearch, StopRightAfterStartIsPrompt)
+// stop() wakes a pass that waits out the rest of its 100 ms window: wherever in a pass it comes,
+// it returns well within the window (a stop that had to wait for the window's end would take
+// up to 100 ms, and most of them more than 40 ms). The same object searches again after each stop.
+TEST_F(IdleSearch, StopIsPromptAtAnyPointOfAPass)
 {
+    constexpr long long kPromptUs = 40000;
     QMutex mutex;
     std::vector<KZ_ONLINE_DEVICE> devices;
     AsyncSearchControllers thread(&mutex, devices);
-    for (int round = 0; round < 3; ++round) {
+    std::mt19937 random(20261214);  // fixed: a failure can be repeated
+    std::uniform_int_distribution<int> pointMs(0, 3 * KzSensor::SearchWindowMs - 1);
+    std::vector<std::chrono::microseconds> took;
+    for (int round = 0; round < 24; ++round) {
+        const auto point = std::chrono::milliseconds(pointMs(random));
         thread.start();
-        std::this_thread::sleep_for(30ms);  // inside the first pass's window
+        std::this_thread::sleep_for(point);  // somewhere in the first three passes
         const auto start = std::chrono::steady_clock::now();
         thread.stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "round " << round;
+        took.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - start));
+        EXPECT_LT(took.back().count(), kPromptUs)
+            << "microseconds taken by a stop " << point.count() << " ms after the start";
         EXPECT_FALSE(thread.isRunning());
     }
+    RecordProperty("slowest_stop_us",
+                   static_cast<int>(std::max_element(took.begin(), took.end())->count()));
 }
 
 int main(int argc, char** argv)
