@@ -23,6 +23,7 @@
 #include "KzPeer.h"
 #include "KzResult.h"
 
+class KzBroadcastPeer;
 struct KZ_ONLINE_DEVICE;
 
 class KzSensor {
@@ -61,6 +62,11 @@ public:
     // that is not UTF-8 is kept with U+FFFD for each bad sequence; a record whose barcode is
     // not UTF-8 is skipped (and logged).
     static void SearchWifiController(std::vector<KZ_ONLINE_DEVICE>& devices);
+    // The same pass on a broadcast transport the caller has opened (and closes), collecting for
+    // windowMs: all of the function above but the making, opening and closing of its transport.
+    // The fuzz target of the search replies drives it with sockets of its own on loopback.
+    static void SearchWifiController(KzBroadcastPeer& peer, uint32_t windowMs,
+                                     std::vector<KZ_ONLINE_DEVICE>& devices);
     // The collection window of one search pass (ms); the search thread (AsyncSearchControllers)
     // starts no pass sooner than this after the start of the one before.
     static constexpr uint32_t SearchWindowMs = 100;

@@ -101,11 +101,17 @@ void KzSensor::SearchWifiController(std::vector<KZ_ONLINE_DEVICE>& devices)
     if (peer->Open() != KzResult::Ok)
         return;
     const SocketsCloser closer(*peer);
+    SearchWifiController(*peer, SearchWindowMs, devices);
+}
+
+void KzSensor::SearchWifiController(KzBroadcastPeer& peer, uint32_t windowMs,
+                                    std::vector<KZ_ONLINE_DEVICE>& devices)
+{
     try {
-        Kz6Func func(peer.get());
+        Kz6Func func(&peer);
         std::vector<KZ6_SEARCHDEVICE> records;
         // Whatever the pass collected is used, whatever its result.
-        func.SearchWifiController(peer.get(), &records, SearchWindowMs);
+        func.SearchWifiController(&peer, &records, windowMs);
 
         for (const KZ6_SEARCHDEVICE& record : records) {
             const std::optional<std::wstring> converted = BarcodeText(record);
