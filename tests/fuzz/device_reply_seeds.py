@@ -11,9 +11,9 @@ bytes 1-8, which the client may read or not.
     python3 tests/fuzz/device_reply_seeds.py [output folder]
 """
 
-import os
 import struct
-import sys
+
+from seed_files import write_seeds
 
 ECHO, DOT, BANG, ACK, REFUSE = 0, 4, 5, 6, 7
 
@@ -180,12 +180,7 @@ def seeds():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "corpus", "fuzz_device_replies")
-    os.makedirs(folder, exist_ok=True)
-    for name, data in seeds().items():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
+    write_seeds("fuzz_device_replies", seeds())
 
 
 if __name__ == "__main__":
