@@ -458,6 +458,23 @@ private:
     int m_spent = 0;
 };
 
+// Plays the pieces on a non-blocking descriptor, each after its gap; after a piece that has
+// bytes, waits until taken() holds. False when the exchange ended first or a write failed.
+template <class Taken>
+bool PlayPieces(Station& st, int fd, bool socket, const std::vector<Piece>& pieces, Gaps& gaps,
+                Taken taken)
+{
+    for (const Piece& piece : pieces) {
+        if (!st.Pause(gaps.Next(piece.gapEighths)))
+            return false;
+        if (piece.bytes.empty())
+            continue;
+        if (!st.Send(fd, piece.bytes, socket) || !st.WaitFor(taken))
+            return false;
+    }
+    return true;
+}
+
 // ---- TCP: connections to a listener of this process ----
 
 uint64_t BytesReceived(int fd)
@@ -835,20 +852,13 @@ void RunTcp(const Settings& s, const Script& script)
         if (!st.ReadRequest(link.server, Request.size()))
             return;
         Gaps gaps(s.secondMs);
-        for (const Piece& piece : script.pieces) {
-            if (!st.Pause(gaps.Next(piece.gapEighths)))
-                return;
-            if (piece.bytes.empty())
-                continue;
-            if (!st.Send(link.server, piece.bytes, true))
-                return;
-            // The next piece only once the transport took this one.
-            const uint64_t arrived = base + st.stream.size();
-            if (!st.WaitFor([&] {
-                    return BytesReceived(link.client) >= arrived && Queued(link.client) == 0;
-                }))
-                return;
-        }
+        // The next piece only once the transport took this one.
+        const auto taken = [&] {
+            return BytesReceived(link.client) >= base + st.stream.size() &&
+                   Queued(link.client) == 0;
+        };
+        if (!PlayPieces(st, link.server, true, script.pieces, gaps, taken))
+            return;
         if (script.end && st.Pause(gaps.Next(script.endGapEighths))) {
             if (script.reset) {
                 const linger hard{1, 0};
@@ -957,18 +967,11 @@ void RunSerial(const Settings& s, const Script& script, bool idle)
         if (!st.ReadRequest(pty.Master(), Request.size()))
             return;
         Gaps gaps(s.secondMs);
-        for (const Piece& piece : script.pieces) {
-            if (!st.Pause(gaps.Next(piece.gapEighths)))
-                return;
-            if (piece.bytes.empty())
-                continue;
-            if (!st.Send(pty.Master(), piece.bytes, false))
-                return;
-            // A chance for the transport to read the piece on its own.
-            const auto wrote = Clock::now();
-            if (!st.WaitFor([&] { return Clock::now() - wrote >= 100us && pty.Unread() == 0; }))
-                return;
-        }
+        // A chance for the transport to read each piece on its own.
+        const auto taken = [&] {
+            return Clock::now() - st.lastWrite >= 100us && pty.Unread() == 0;
+        };
+        PlayPieces(st, pty.Master(), false, script.pieces, gaps, taken);
     });
 
     std::unique_ptr<char[]> reply(new char[s.capacity]);
@@ -1245,12 +1248,7 @@ void RunModbus(const Settings& s, Input& in)
         if (!answerHead.empty() && !st.Send(pty.Master(), answerHead, false))
             return;
         Gaps gaps(s.secondMs);
-        for (const Piece& piece : script.pieces) {
-            if (!st.Pause(gaps.Next(piece.gapEighths)))
-                return;
-            if (!piece.bytes.empty() && !st.Send(pty.Master(), piece.bytes, false))
-                return;
-        }
+        PlayPieces(st, pty.Master(), false, script.pieces, gaps, [] { return true; });
     });
 
     const int result = op.run(sensor);
