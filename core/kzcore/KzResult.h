@@ -18,7 +18,9 @@ constexpr int TcpConnect = 3203;         // connect failed, refused or timed out
 constexpr int TcpSendWait = 3204;        // not ready for sending within 3 s
 constexpr int TcpSend = 3205;            // sending failed
 constexpr int TcpReceive = 3206;         // reading failed, peer closed, buffer full without 0x5A
-constexpr int TcpReceiveTimeout = 3207;  // nothing arrived within the time-out
+// Nothing arrived within the time-out, or a reply still arriving when the exchange's time was
+// over (the time-out plus the line time of the bytes received; see KzTcpPeer::Communicate).
+constexpr int TcpReceiveTimeout = 3207;
 
 // Transports: adapters, UDP and broadcast
 constexpr int AdapterList = 3301;        // reading the local adapters failed

@@ -30,9 +30,9 @@ public:
     // whole, then reads until a segment holds 0x5A. Each wait for data lasts at most timeout
     // seconds, and the reading ends timeout seconds plus the line time of the bytes received so
     // far (10 bits a byte at 9,600 baud) after the request went out: a wait that ends without
-    // data, or a reply still arriving then, gives 3207. 0, 3204,
-    // 3205, 3206 or 3207 (table of the transport codes). At most 32767 bytes of one reply are
-    // taken, and never more than the capacity in *replyLen.
+    // data, or a reply still arriving then, gives 3207. 0, 3204, 3205, 3206 or 3207 (the
+    // transport codes of KzResult.h). At most 32767 bytes of one reply are taken, and never
+    // more than the capacity in *replyLen.
     int Communicate(const char* request, int requestLen, char* reply, unsigned int* replyLen,
                     int timeout) override;
     int GetPeerType() override { return Tcp; }

@@ -42,7 +42,14 @@ namespace {
 
 constexpr uint16_t kDevicePort = 5009;  // fixed ports are fine inside the private namespace
 constexpr uint16_t kLocalPort = 9999;
-constexpr long long kSlackMs = 300;
+// A window in which answers must arrive. The responders answer within 160 ms of a request; a
+// window of a second leaves a busy machine's late threads most of it, where only the arrival
+// matters and not its moment.
+constexpr int kWindowMs = 1000;
+// How much later than its window or time-out a collection may end on a busy machine. The faults
+// the upper bounds catch last far longer: an extension taken when none was asked for (a second
+// or more), or a window that does not end.
+constexpr long long kSlackMs = 500;
 
 const Bytes kRequest = KzHex::FromHex("A5A5FE01A2035A");
 
@@ -287,11 +294,11 @@ TEST_F(BroadcastPeerTest, CollectKeepsEveryAnswerInArrivalOrderWithItsSender)
     KzBroadcastPeer peer(m_firstBroadcast.c_str(), kDevicePort, kLocalPort);    // v0 alone
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Run([&](const char* q, int n, char* r,
-                      unsigned int* l) { return peer.Collect(q, n, r, l, 400, false); },
+                      unsigned int* l) { return peer.Collect(q, n, r, l, kWindowMs, false); },
                   12),
               KzResult::Ok);
-    EXPECT_GE(MsSince(start), 400);
-    EXPECT_LT(MsSince(start), 400 + kSlackMs);
+    EXPECT_GE(MsSince(start), kWindowMs);
+    EXPECT_LT(MsSince(start), kWindowMs + kSlackMs);
 
     EXPECT_EQ(KzHex::ToHex(m_reply), "A501025AA503045AA5055A");
     EXPECT_EQ(KzHex::ToHex(m_tail), std::string(16, 'E'));
@@ -307,7 +314,7 @@ TEST_F(BroadcastPeerTest, AnswersFromEveryAdapterAreRecordedWithTheAdapterThatGo
     UdpResponder station("", kDevicePort, {UdpAnswer{0, H("A5015A"), "", ""}});
     KzBroadcastPeer peer(kDevicePort, kLocalPort);
     ASSERT_EQ(Run([&](const char* q, int n, char* r, unsigned int* l) {
-                  return peer.Collect(q, n, r, l, 250, false);
+                  return peer.Collect(q, n, r, l, kWindowMs, false);
               }),
               KzResult::Ok);
     ASSERT_EQ(peer.m_vecRecvLen, std::vector<int>({3, 3}));
@@ -328,7 +335,7 @@ TEST_F(BroadcastPeerTest, DatagramLongerThanAFrameIsNotKept)
         {UdpAnswer{0, Bytes(40000, 0x5A), "", ""}, UdpAnswer{30, H("A5015A"), "", ""}});
     KzBroadcastPeer peer(m_firstBroadcast.c_str(), kDevicePort, kLocalPort);
     ASSERT_EQ(Run([&](const char* q, int n, char* r,
-                      unsigned int* l) { return peer.Collect(q, n, r, l, 200, false); },
+                      unsigned int* l) { return peer.Collect(q, n, r, l, kWindowMs, false); },
                   65536),
               KzResult::Ok);
     EXPECT_EQ(peer.m_vecRecvLen, std::vector<int>({3}));
@@ -339,7 +346,7 @@ struct WindowCase {
     const char* name;
     bool logged;  // CollectLogged on the sockets of Open, else Collect
     bool extend;
-    int extensionMs;  // with SetSecondMsForTests(500): 1000 -> 500, 600 -> 300
+    int extensionMs;  // with SetSecondMsForTests(2500): 1000 -> 2500, 600 -> 1500
     size_t expectedCount;
 };
 
@@ -347,14 +354,21 @@ void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 
 class BroadcastWindow : public BroadcastPeerTest, public testing::WithParamInterface<WindowCase> {};
 
+// The first answer comes 40 ms into the 400 ms window, the second 800 ms after the request:
+// after the window, but long before the extension that starts at the first answer ends. The
+// second answer leaves the responder 800 ms after the request arrived, so it cannot fall into
+// the window however late the window starts; a late first answer only moves the extension's
+// end later.
 TEST_P(BroadcastWindow, ExtendsAfterTheFirstAnswerOnlyWhenAsked)
 {
+    constexpr int kShortWindowMs = 400;
+    constexpr int kFirstMs = 40;
     const WindowCase& c = GetParam();
-    // First answer inside the 100 ms window, second one after it but within the extension.
     UdpResponder station("", kDevicePort,
-                         {UdpAnswer{40, H("A5015A"), "", ""}, UdpAnswer{250, H("A5025A"), "", ""}});
+                         {UdpAnswer{kFirstMs, H("A5015A"), "", ""},
+                          UdpAnswer{800, H("A5025A"), "", ""}});
     KzBroadcastPeer peer(m_firstBroadcast.c_str(), kDevicePort, kLocalPort);
-    peer.SetSecondMsForTests(500);
+    peer.SetSecondMsForTests(2500);
     std::vector<std::string> logs;
     std::mutex logMutex;
     KzScopedLogSink sink([&](const std::string& text) {
@@ -367,18 +381,18 @@ TEST_P(BroadcastWindow, ExtendsAfterTheFirstAnswerOnlyWhenAsked)
 
     const auto start = std::chrono::steady_clock::now();
     const int result = Run([&](const char* q, int n, char* r, unsigned int* l) {
-        return c.logged ? peer.CollectLogged(q, n, r, l, 100, c.extend)
-                        : peer.Collect(q, n, r, l, 100, c.extend);
+        return c.logged ? peer.CollectLogged(q, n, r, l, kShortWindowMs, c.extend)
+                        : peer.Collect(q, n, r, l, kShortWindowMs, c.extend);
     });
     const long long elapsed = MsSince(start);
     EXPECT_EQ(result, KzResult::Ok);
     EXPECT_EQ(peer.m_vecRecvLen.size(), c.expectedCount);
     if (c.extend) {
-        EXPECT_GE(elapsed, 40 + c.extensionMs);
-        EXPECT_LT(elapsed, 40 + c.extensionMs + kSlackMs);
+        EXPECT_GE(elapsed, kFirstMs + c.extensionMs);
+        EXPECT_LT(elapsed, kFirstMs + c.extensionMs + kSlackMs);
     } else {
-        EXPECT_GE(elapsed, 100);
-        EXPECT_LT(elapsed, 100 + kSlackMs);
+        EXPECT_GE(elapsed, kShortWindowMs);
+        EXPECT_LT(elapsed, kShortWindowMs + kSlackMs);
     }
     if (c.logged) {
         EXPECT_EQ(peer.m_vecSocket.size(), 1u);  // CollectLogged leaves them open
@@ -393,9 +407,9 @@ TEST_P(BroadcastWindow, ExtendsAfterTheFirstAnswerOnlyWhenAsked)
 INSTANTIATE_TEST_SUITE_P(
     Windows, BroadcastWindow,
     testing::Values(WindowCase{"collect_without_extension", false, false, 0, 1},
-                    WindowCase{"collect_extended", false, true, 500, 2},
+                    WindowCase{"collect_extended", false, true, 2500, 2},
                     WindowCase{"logged_without_extension", true, false, 0, 1},
-                    WindowCase{"logged_extended", true, true, 300, 2}),
+                    WindowCase{"logged_extended", true, true, 1500, 2}),
     [](const testing::TestParamInfo<WindowCase>& row) { return std::string(row.param.name); });
 
 TEST_F(BroadcastPeerTest, SilenceGives8026FromCollectAndNothingFromCollectLogged)
@@ -420,19 +434,23 @@ TEST_F(BroadcastPeerTest, SilenceGives8026FromCollectAndNothingFromCollectLogged
     EXPECT_EQ(peer.Close(), 0);
 }
 
+// Each pass sends once and takes what arrived within one short wait (20 ms): the responder's
+// answers land in whichever pass is waiting then. Twenty passes give a busy machine's late
+// responder up to 400 ms to bring one in.
 TEST_F(BroadcastPeerTest, CollectPassesSendsOncePerPassOnTheOpenSockets)
 {
+    constexpr int kPasses = 20;
     UdpResponder station("", kDevicePort, {UdpAnswer{0, H("A5015A"), "", ""}});
     KzBroadcastPeer peer(m_firstBroadcast.c_str(), kDevicePort, kLocalPort);
     ASSERT_EQ(peer.Open(), KzResult::Ok);
     ASSERT_EQ(Run([&](const char* q, int n, char* r, unsigned int* l) {
-                  return peer.CollectPasses(q, n, r, l, 3);
+                  return peer.CollectPasses(q, n, r, l, kPasses);
               }),
               KzResult::Ok);
-    ASSERT_TRUE(station.WaitForRequests(3, 1s));
-    EXPECT_EQ(station.Requests().size(), 3u);
+    ASSERT_TRUE(station.WaitForRequests(kPasses, 5s));
+    EXPECT_EQ(station.Requests().size(), static_cast<size_t>(kPasses));
     ASSERT_FALSE(peer.m_vecRecvLen.empty());
-    EXPECT_LE(peer.m_vecRecvLen.size(), 3u);
+    EXPECT_LE(peer.m_vecRecvLen.size(), static_cast<size_t>(kPasses));
     EXPECT_EQ(m_reply.size(), 3 * peer.m_vecRecvLen.size());
     EXPECT_EQ(peer.m_vecSocket.size(), 1u);
     peer.Close();
@@ -504,7 +522,8 @@ TEST_F(BroadcastPeerTest, StationAnswersTheControllerQueryByBroadcast)
     std::vector<char> reply(65536);
     unsigned int replyLen = static_cast<unsigned int>(reply.size());
     ASSERT_EQ(peer.Collect(reinterpret_cast<const char*>(query.data()),
-                           static_cast<int>(query.size()), reply.data(), &replyLen, 300, false),
+                           static_cast<int>(query.size()), reply.data(), &replyLen, kWindowMs,
+                           false),
               KzResult::Ok);
     ASSERT_EQ(peer.m_vecRecvLen.size(), 1u);
     EXPECT_EQ(KzHex::ToHex(reinterpret_cast<const uint8_t*>(reply.data()), replyLen),

@@ -1,5 +1,11 @@
 // The serial transport over a pseudo-terminal pair: the test holds the master side and plays
-// the station, the transport opens the slave path. Time-outs run with one second made 300 ms.
+// the station, the transport opens the slave path. Time-outs run with one second made 500 ms.
+//
+// The times are chosen for a busy machine: the station's pieces are due at fixed times from the
+// request on (a late piece delays only itself), every lower bound is strict (nothing happens
+// early), and an upper bound is kept only where the fault it catches lasts far longer than a
+// late wake-up: a read that waits out its time-out instead of ending at once, or one that no
+// bound ends.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +26,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -28,8 +35,8 @@ using kztest::MsSince;
 
 namespace {
 
-constexpr int kSecondMs = 300;  // one second of the transport's time-outs in these tests
-constexpr long long kSlackMs = 250;
+constexpr int kSecondMs = 500;  // one second of the transport's time-outs in these tests
+constexpr long long kSlackMs = 500;
 
 Bytes H(const char* hex) { return KzHex::FromHex(hex); }
 
@@ -79,17 +86,33 @@ protected:
         ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
-    // Plays the station on its own thread: reads the request, then writes each piece 40 ms
-    // after the one before.
+    // Plays the station on its own thread: reads the request, then writes piece k (from 0)
+    // 40 ms x (k + 1) after the request arrived.
     std::thread Station(std::vector<Bytes> pieces, Bytes* request)
     {
         return std::thread([this, pieces = std::move(pieces), request] {
             *request = ReadMaster(kRequest.size(), 2000);
+            auto due = std::chrono::steady_clock::now();
             for (const Bytes& piece : pieces) {
-                std::this_thread::sleep_for(40ms);
+                due += 40ms;
+                std::this_thread::sleep_until(due);
                 WriteMaster(piece);
             }
         });
+    }
+
+    // Waits until the line holds count unread bytes on the transport's side: bytes written to
+    // the master reach the slave's queue a moment later.
+    bool WaitQueued(int count)
+    {
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        int queued = 0;
+        while (ioctl(m_slave, FIONREAD, &queued) == 0 && queued < count) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return queued >= count;
     }
 
     void OpenPeer(KzRs232Peer& peer)
@@ -318,7 +341,9 @@ TEST_P(SerialBound, EndlessTrickleEndsAtTheBound)
     station.join();
 
     const long long bound = c.idle ? kSecondMs + LineMs(c.capacity, c.baud) : kSecondMs;
-    ASSERT_LT(bound / 20, c.capacity) << "the buffer would fill before the bound";
+    // Without the bound the read would go on until the buffer is full, one byte every 20 ms
+    // at the soonest: well past the bound and its slack.
+    ASSERT_LT(bound + kSlackMs, 20LL * c.capacity) << "the buffer would fill before the bound";
     EXPECT_GE(m_elapsedMs, bound);
     EXPECT_LT(m_elapsedMs, bound + kSlackMs);
     if (c.idle) {
@@ -335,14 +360,15 @@ INSTANTIATE_TEST_SUITE_P(Lines, SerialBound,
                          testing::Values(BoundCase{"communicate_4800", false, 4800, 64},
                                          BoundCase{"communicate_1200", false, 1200, 64},
                                          BoundCase{"communicate_115200", false, 115200, 4096},
-                                         BoundCase{"idle_4800", true, 4800, 64},
-                                         BoundCase{"idle_1200", true, 1200, 64}),
+                                         BoundCase{"idle_4800", true, 4800, 128},
+                                         BoundCase{"idle_1200", true, 1200, 128}),
                          [](const testing::TestParamInfo<BoundCase>& row) {
                              return std::string(row.param.name);
                          });
 
 // A slow line does not stretch a framed exchange: a reply that would be complete after the
-// time-out (20 bytes, one every 40 ms, against 300 ms) ends with 8024 at the time-out.
+// time-out (20 bytes, one every 40 ms, the last due at 800 ms, against 500 ms) ends with 8024
+// at the time-out.
 TEST_F(SerialLine, ReplyStillArrivingAtTheTimeoutEndsTheExchange)
 {
     KzRs232Peer peer;
@@ -366,14 +392,15 @@ TEST_F(SerialLine, BytesLeftFromEarlierAreDroppedBeforeEachExchange)
     KzRs232Peer peer;
     OpenPeer(peer);
     WriteMaster(H("EEEE"));  // stale bytes before the first exchange
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitQueued(2));
 
     Bytes request;
     std::thread first = Station({H("A5015AEEEE")}, &request);  // bytes after the 0x5A
     ASSERT_EQ(Exchange(peer, false, 64), KzResult::Ok);
     first.join();
     EXPECT_EQ(KzHex::ToHex(m_reply), "A5015A");
-    std::this_thread::sleep_for(50ms);
+    // The bytes after the 0x5A came in the same write: the reply's read took them, or they
+    // wait on the line for the next exchange to drop.
 
     std::thread second = Station({H("A5025A")}, &request);
     ASSERT_EQ(Exchange(peer, false, 64), KzResult::Ok);

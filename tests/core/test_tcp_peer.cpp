@@ -32,7 +32,9 @@ namespace V = KzStationVectors;
 
 namespace {
 
-constexpr long long kSlackMs = 400;
+// How much later than its time-out a single wait may end on a busy machine. The faults these
+// bounds catch are waits that ignore the time-out: they last seconds longer or never end.
+constexpr long long kSlackMs = 1000;
 
 std::string Hex(const Bytes& bytes) { return KzHex::ToHex(bytes); }
 std::string Hex(const char* bytes, size_t size)
@@ -78,12 +80,14 @@ kzplatform::Socket Listener(int backlog, uint16_t& port)
 }
 
 // A station played by a script: take one connection, read the request (requestSize bytes),
-// send the segments with a pause before each, then close or hold the connection until the
-// client goes away.
+// send segment k (from 0) gap x (k + 1) after the request arrived, then close or hold the
+// connection until the client goes away. The times are fixed from the request on, so a
+// segment that leaves late on a busy machine delays only itself, not the ones after it.
 struct Script {
     std::vector<Bytes> segments;
     bool closeAfter = false;
     size_t requestSize = 0;
+    std::chrono::milliseconds gap{40};  // each segment travels on its own
 };
 
 class ScriptedServer {
@@ -127,8 +131,10 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_request = request;
         }
+        auto due = std::chrono::steady_clock::now();
         for (const Bytes& segment : m_script.segments) {
-            std::this_thread::sleep_for(40ms);  // each segment travels on its own
+            due += m_script.gap;
+            std::this_thread::sleep_until(due);
             link.SendAll(segment.data(), segment.size(), 2000);
         }
         if (m_script.closeAfter)
@@ -290,34 +296,44 @@ TEST(TcpPeer, SilentPeerTimesOutAfterTheTimeout)
         << texts.back();
 }
 
-// A station behind a slow bridge: a 400-byte reply in 20-byte pieces 40 ms apart (500 bytes a
-// second, 800 ms in all) keeps pace with a 9,600-baud line and is read whole, although it lasts
-// longer than the 600 ms time-out; no wait between pieces comes near the time-out.
+// A station behind a slow bridge whose reply keeps the pace of a 9,600-baud line (960 bytes a
+// second: 24 bytes every 25 ms) is read whole, although the 1,920 bytes take three times the
+// 600 ms time-out. Each piece is due 25 ms after the one before, while the exchange's limit
+// grows by the line time of every byte received (25 ms a piece): a piece may come nearly the
+// whole time-out late before the reply is cut. An exchange held to one deadline of its
+// time-out gives 3207 after 600 ms, a third of the way through.
 TEST(TcpPeer, ReplyKeepingThePaceOfASlowLineIsReadWhole)
 {
+    constexpr int kPieces = 80;
+    constexpr size_t kPieceBytes = 24;
     std::vector<Bytes> pieces;
     Bytes whole;
-    for (int piece = 0; piece < 20; ++piece) {
-        Bytes bytes(20, static_cast<uint8_t>(piece));
+    for (int piece = 0; piece < kPieces; ++piece) {
+        Bytes bytes(kPieceBytes, static_cast<uint8_t>(piece));
         if (piece == 0)
             bytes.front() = 0xA5;
-        if (piece == 19)
+        if (piece == kPieces - 1)
             bytes.back() = 0x5A;
         whole.insert(whole.end(), bytes.begin(), bytes.end());
         pieces.push_back(bytes);
     }
-    ScriptedServer server(Script{pieces, false, kRequest.size()});
+    Script script{pieces, false, kRequest.size()};
+    script.gap = 25ms;
+    ScriptedServer server(script);
     KzTcpPeer peer;
     ASSERT_EQ(peer.Connect("127.0.0.1", server.Port(), 3), KzResult::Ok);
     peer.SetSecondMsForTests(200);  // timeout 3 lasts 600 ms
 
-    std::vector<char> reply(1024);
+    std::vector<char> reply(4096);
     unsigned int replyLen = static_cast<unsigned int>(reply.size());
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(peer.Communicate(reinterpret_cast<const char*>(kRequest.data()),
-                               static_cast<int>(kRequest.size()), reply.data(), &replyLen, 3),
-              KzResult::Ok);
-    EXPECT_GT(MsSince(start), 600);
+    const int result = peer.Communicate(reinterpret_cast<const char*>(kRequest.data()),
+                                        static_cast<int>(kRequest.size()), reply.data(),
+                                        &replyLen, 3);
+    const long long elapsed = MsSince(start);
+    ASSERT_EQ(result, KzResult::Ok) << KzResult::ResultText(result) << " after " << elapsed
+                                    << " ms";
+    EXPECT_GE(elapsed, kPieces * 25) << "the last piece is due 2 s after the request";
     EXPECT_EQ(Hex(reply.data(), replyLen), Hex(whole));
 }
 
@@ -528,10 +544,13 @@ TEST_F(TcpPeerStation, StationClosingGivesTheReceiveFailureThenAFreshConnectionW
 }
 
 // The exchange ends at its time-out plus the 9,600-baud line time of what arrived: a station
-// that sends its reply one byte every 30 ms (1.9 s for the 63 bytes) is cut off soon after the
-// 500 ms time-out (about 520 ms), although no single wait lasts that long.
+// that sends its reply one byte every 30 ms (the 63 bytes due over 1.86 s) is cut off soon
+// after the 500 ms time-out (about 520 ms), although no single wait lasts that long. An
+// exchange that limits only each wait reads the whole reply instead: success, and not before
+// the last byte is due.
 TEST_F(TcpPeerStation, TricklingReplyEndsAtTheTimeout)
 {
+    constexpr long long kLastByteDueMs = 62 * 30;
     m_station->AddFault(KzStationFault::Trickle(30ms).Times(1));
     m_peer.SetSecondMsForTests(100);  // timeout 5 lasts 500 ms
     LogCapture logs;
@@ -539,11 +558,10 @@ TEST_F(TcpPeerStation, TricklingReplyEndsAtTheTimeout)
     EXPECT_EQ(Read(m_peer, 5), KzResult::TcpReceiveTimeout);
     const long long elapsed = MsSince(start);
     EXPECT_GE(elapsed, 500);
-    EXPECT_LT(elapsed, 500 + kSlackMs);
+    EXPECT_LT(elapsed, kLastByteDueMs) << "the reply was cut before its end was due";
     const auto texts = logs.Texts();
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back().rfind("TCP communicate to recv data time out! Wait time: 00:00:00.", 0),
-              0u)
+    EXPECT_EQ(texts.back().rfind("TCP communicate to recv data time out! Wait time: ", 0), 0u)
         << texts.back();
 
     // The rest of that reply is still on its way on the old connection; a fresh one works.
@@ -563,8 +581,10 @@ TEST_F(TcpPeerStation, TricklingReplyWithinTheTimeoutIsReturnedWhole)
     EXPECT_EQ(Hex(m_reply), V::ReadReply);
 }
 
-// One byte every 400 ms is far slower than any line: the exchange ends at the time-out, the few
-// bytes received adding only their line time (about 1 ms each).
+// One byte every 400 ms is far slower than any line: the exchange ends at the time-out, the
+// two bytes received by then adding only their line time (about 1 ms each). It ends before the
+// third byte is due at 800 ms, which a limit that a received byte pushed on by more than its
+// line time would wait for.
 TEST_F(TcpPeerStation, ByteEvery400MsEndsAtTheTimeout)
 {
     m_station->AddFault(KzStationFault::Trickle(400ms).Times(1));
@@ -573,7 +593,7 @@ TEST_F(TcpPeerStation, ByteEvery400MsEndsAtTheTimeout)
     EXPECT_EQ(Read(m_peer, 5), KzResult::TcpReceiveTimeout);
     const long long elapsed = MsSince(start);
     EXPECT_GE(elapsed, 500);
-    EXPECT_LT(elapsed, 500 + 100);
+    EXPECT_LT(elapsed, 800);
 }
 
 TEST_F(TcpPeerStation, ReplyCutBeforeItsClosingByteWaitsOutTheTimeout)

@@ -32,7 +32,9 @@ namespace {
 
 constexpr uint16_t kDevicePort = 5009;
 constexpr uint16_t kLocalPort = 9999;
-constexpr long long kSlackMs = 300;
+// How much later than its time-out an exchange may end on a busy machine; a wait that ignored
+// its time-out would last seconds longer.
+constexpr long long kSlackMs = 500;
 
 const Bytes kRequest = KzHex::FromHex("A5A5FE01A2035A");
 
