@@ -54,10 +54,10 @@
 // parsed, inputs with a station added, passes whose window ended before the queue was empty.
 //
 // The seeds are written by search_reply_seeds.py. The corpus replay runs in a namespace with
-// loopback alone; the fuzzer itself may run on this machine's loopback, as it sends nowhere
-// else (one core; mkdir the scratch folder /tmp/search first):
-//   build-fuzz/tests/fuzz/fuzz_search_replies -max_total_time=60 /tmp/search
-//       tests/fuzz/corpus/fuzz_search_replies
+// loopback alone, and so does the fuzzer (one process; mkdir the scratch folder /tmp/search
+// first; the script exits with 77 and runs nothing where no namespace can be made):
+//   scripts/netns-run.sh --loopback-only build-fuzz/tests/fuzz/fuzz_search_replies
+//       -max_total_time=60 /tmp/search tests/fuzz/corpus/fuzz_search_replies
 
 #include "Kz6Command.h"
 #include "Kz6Func.h"

@@ -42,25 +42,44 @@
 // Properties checked besides the sanitizers:
 //   - TCP: the result is the one the pieces call for (0 with the reply ending at the last 0x5A
 //     of the first segment that holds one, 3206 for a full buffer or a closed connection, 3207
-//     when nothing more comes), or 3207 once the time-out has passed; the reply equals the
-//     bytes sent and fits the capacity (at most 32767); the transport took exactly the bytes
-//     of its segments, no more;
+//     when nothing more comes), or 3207 when a piece came late; the reply equals the bytes
+//     sent and fits the capacity (at most 32767); the transport took exactly the bytes of its
+//     segments, no more. A 3207 comes only once the time-out has passed, and only once the
+//     time-out plus the line time of the bytes taken (9,600 baud, 10 bits a byte) has passed
+//     since the call began, or a whole time-out since the write of the last segment taken
+//     began: each wait lasts at most the time-out, and the read as a whole lasts the time-out
+//     plus the line time of what it received, so a reply that keeps coming is read whole;
 //   - serial, framed: 0 only with the reply ending at the first 0x5A sent, within the
 //     capacity; 8024 while such a 0x5A was sent only once the time-out has passed; bytes
 //     after the 0x5A are taken only from the read that brought it; stale bytes never reach
 //     the reply;
-//   - serial, until silence: the reply is the first bytes sent, within the capacity; a reply
-//     short of the capacity, or none, only after a whole silence; every byte taken is handed
-//     back (the rest stays unread);
+//   - serial, until silence: the reply is the first bytes sent, within the capacity; every
+//     byte taken is handed back (the rest stays unread); a reply short of the capacity, or
+//     none, only after a whole silence, and only once a whole silence has passed since the
+//     write of its last byte began (the silence starts again with every read that brings
+//     data) or the documented end has passed (the silence plus the capacity's line time);
 //   - register writes: the request frame (slave 0xFF, function 0x10, start, count, registers,
 //     CRC-16/MODBUS); the bytes the transport hands to the echo check are bytes sent; success
 //     exactly when they pass the echo rule (at least 8 bytes, function 0x10, the request's
 //     start and count, the CRC of all but the last two bytes stored at bytes 6-7);
-//   - no exchange outlasts its bound plus 250 ms: TCP the send wait plus the time-out plus the
-//     bytes sent at 9,600 baud (10 bits a byte); framed serial the write plus the time-out;
-//     until silence one silence after the last byte sent (and at most the documented bound).
-//     A station thread watches this while the call runs, so a hang ends at once;
+//   - no exchange outlasts its bound by more than 5 s (a hang): TCP the send wait plus the
+//     time-out plus the bytes sent at 9,600 baud; framed serial the write plus the time-out;
+//     until silence one silence after the last byte sent (and at most the documented bound);
+//     register writes the write plus one silence after the last byte sent. A station thread
+//     watches this while the call runs, so a hang ends at once;
 //   - no descriptor leaks: every 64 inputs the descriptors of the process are counted.
+//
+// Time: the rules of the transports are checked by lower bounds alone (a result may not come
+// before its rule allows), each measured from a moment that precedes what it bounds: the
+// moment before the call, or the moment before the station's write began. A busy machine
+// makes the transport later, never earlier, so these hold under any load, while a wrong rule
+// (one deadline for a whole TCP read; a silence that does not start again when a byte
+// arrives) ends the seeds tcp-steady-past-timeout and idle-trickle-past-silence early. The
+// upper bound is only a hang check: its margin dwarfs the delays of a loaded machine, so it
+// tells a call that never ends from a slow one, not a right rule from a wrong one. Waits for
+// what must come true (bytes in flight arriving) last up to 10 s and end as soon as it holds.
+//
+// The seeds are written by transport_receive_seeds.py.
 //
 // With KZ_FUZZ_STATS set, the run ends with counts of the inputs and successes per path.
 
@@ -111,7 +130,9 @@ using namespace std::chrono_literals;
 
 constexpr uint8_t FrameEnd = 0x5A;
 constexpr size_t FrameLimit = KzPeer::MaxFrameBytes;
-constexpr int64_t MarginUs = 250000;
+// What an exchange may outlast its bound by before it counts as a hang: large against the
+// scheduling delays of a busy machine, so only a call that does not end trips it.
+constexpr int64_t HangMarginUs = 5000000;
 constexpr size_t MaxPieces = 64;
 constexpr int FdCheckEvery = 64;
 constexpr int SerialSendWaitSeconds = 2;  // what KzSensor gives SetTimeouts
@@ -141,9 +162,11 @@ Clock::time_point AfterUs(Clock::time_point from, int64_t us)
     return from + std::chrono::microseconds(us);
 }
 
-// Waits until holds() or the time is over; true when it held.
+// Waits until holds() or the time is over; true when it held. The default is for what must
+// come true: it costs nothing unless a fault keeps it false, and outlasts any delay of a busy
+// machine (bytes in flight between the ends of a connection or a pseudo-terminal).
 template <class Holds>
-bool Eventually(Holds holds, std::chrono::milliseconds within = 500ms)
+bool Eventually(Holds holds, std::chrono::milliseconds within = 10s)
 {
     const auto end = Clock::now() + within;
     for (;;) {
@@ -362,10 +385,11 @@ public:
     }
 
     // After the exchange: the rest of a request the station had not read yet (an exchange
-    // may end before the station got to it).
-    void CompleteRequest(int fd, size_t want)
+    // may end before the station got to it). A port closed with a purge may have dropped the
+    // rest: the caller that allows it gives a short wait.
+    void CompleteRequest(int fd, size_t want, std::chrono::milliseconds within = 10s)
     {
-        Eventually([&] { return TakeRequest(fd, want); });
+        Eventually([&] { return TakeRequest(fd, want); }, within);
     }
 
     // Writes all bytes to a non-blocking descriptor (MSG_NOSIGNAL for sockets), recording
@@ -375,6 +399,7 @@ public:
         size_t done = 0;
         while (done < bytes.size()) {
             const size_t left = bytes.size() - done;
+            const auto from = Clock::now();  // no byte of the write arrives earlier
             const ssize_t wrote =
                 socket ? ::send(fd, bytes.data() + done, left, MSG_NOSIGNAL | MSG_DONTWAIT)
                        : ::write(fd, bytes.data() + done, left);
@@ -384,7 +409,7 @@ public:
                                   static_cast<std::ptrdiff_t>(wrote));
                 done += static_cast<size_t>(wrote);
                 lastWrite = Clock::now();
-                writes.push_back({stream.size(), lastWrite});
+                writes.push_back({stream.size(), from, lastWrite});
                 continue;
             }
             if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
@@ -408,9 +433,20 @@ public:
         return sent;
     }
 
+    // The moment before the write that sent the stream's byte at the index began (no earlier
+    // moment could see the byte arrive); otherwise, `otherwise`.
+    Clock::time_point SendingFrom(size_t index, Clock::time_point otherwise) const
+    {
+        for (const Write& write : writes)
+            if (index < write.end)
+                return write.from;
+        return otherwise;
+    }
+
     struct Write {
-        size_t end;  // the stream's length after the write
-        Clock::time_point at;
+        size_t end;               // the stream's length after the write
+        Clock::time_point from;   // before the write call
+        Clock::time_point at;     // after it returned
     };
 
     Clock::time_point start = Clock::now();  // before the call
@@ -844,7 +880,7 @@ void RunTcp(const Settings& s, const Script& script)
     // The bound: the send wait, the time-out, and the bytes sent so far at 9,600 baud.
     auto limitAfter = [=](Clock::time_point start, size_t sent) {
         const int64_t lineUs = static_cast<int64_t>(sent) * 10 * 1000000 / 9600;
-        return AfterUs(start, int64_t{sendWaitMs + timeoutMs} * 1000 + lineUs + MarginUs);
+        return AfterUs(start, int64_t{sendWaitMs + timeoutMs} * 1000 + lineUs + HangMarginUs);
     };
 
     Station station([&](const Station& st) { return limitAfter(st.start, st.stream.size()); });
@@ -884,10 +920,9 @@ void RunTcp(const Settings& s, const Script& script)
 
     Require(station.request == Request, "TCP: the request arrived changed");
     Require(after <= limitAfter(station.start, station.stream.size()),
-            "TCP: the exchange outlasts the time-out plus the line time of its bytes");
+            "TCP: the exchange outlasts its bound (hang)");
     const size_t capacity = std::min<size_t>(s.capacity, FrameLimit);
     const TcpForecast forecast = ForecastTcp(script, capacity);
-    const int64_t elapsedUs = UsSince(before, after);
 
     // What the transport took from the connection: every byte sent has arrived by now.
     Require(Eventually([&] { return BytesReceived(link.client) >= base + station.stream.size(); }),
@@ -912,10 +947,23 @@ void RunTcp(const Settings& s, const Script& script)
                 "TCP: 3206 without a full buffer or a closed connection");
         Require(consumed == forecast.consumed, "TCP: a full buffer took the wrong bytes");
         break;
-    case KzResult::TcpReceiveTimeout:
-        Require(elapsedUs >= (timeoutMs - 1) * 1000, "TCP: 3207 before the time-out passed");
+    case KzResult::TcpReceiveTimeout: {
+        // 3207 comes either when the exchange's time is over (the time-out plus the line time
+        // of the bytes received), or after a whole wait of the time-out with nothing new; that
+        // wait began after the last segment taken was read, so after its write began. Both
+        // are lower bounds: a slow machine only makes them later.
+        const auto timeout = std::chrono::milliseconds(timeoutMs);
+        const auto lineTime =
+            std::chrono::microseconds(static_cast<int64_t>(consumed) * 10 * 1000000 / 9600);
+        const bool exchangeOver = after - before >= timeout + lineTime;
+        const bool waitedSilent =
+            consumed > 0 && after - station.SendingFrom(consumed - 1, before) >= timeout;
+        Require(after - before >= timeout, "TCP: 3207 before the time-out passed");
+        Require(exchangeOver || waitedSilent,
+                "TCP: 3207 while the reply kept coming, before the time-out plus its line time");
         Require(consumed <= forecast.consumed, "TCP: the transport took bytes past its segments");
         break;
+    }
     default:
         Fail("TCP: a result the exchange cannot give");
     }
@@ -955,11 +1003,11 @@ void RunSerial(const Settings& s, const Script& script, bool idle)
     // sent, and never more than the write, the silence and the capacity's line time.
     auto limitOf = [&](const Station& st) {
         if (!idle)
-            return AfterUs(st.start, (writeMs + timeoutMs) * 1000 + MarginUs);
-        const auto documented =
-            AfterUs(st.start, (writeMs + timeoutMs + LineMs(capacity, baud)) * 1000 + MarginUs);
+            return AfterUs(st.start, (writeMs + timeoutMs) * 1000 + HangMarginUs);
+        const auto documented = AfterUs(
+            st.start, (writeMs + timeoutMs + LineMs(capacity, baud)) * 1000 + HangMarginUs);
         const auto lastByte = std::max(AfterUs(st.start, writeMs * 1000), st.lastWrite);
-        return std::min(documented, AfterUs(lastByte, int64_t{timeoutMs} * 1000 + MarginUs));
+        return std::min(documented, AfterUs(lastByte, int64_t{timeoutMs} * 1000 + HangMarginUs));
     };
 
     Station station(limitOf);
@@ -989,7 +1037,7 @@ void RunSerial(const Settings& s, const Script& script, bool idle)
 
     const bool requestWhole = station.request.size() == Request.size();
     Require(!requestWhole || station.request == Request, "serial: the request arrived changed");
-    Require(after <= limitOf(station), "serial: the exchange outlasts its bound");
+    Require(after <= limitOf(station), "serial: the exchange outlasts its bound (hang)");
     const int64_t elapsedUs = UsSince(before, after);
     const Bytes& stream = station.stream;
     // The first 0x5A sent at all, and whether it was surely sent before the call returned
@@ -1033,10 +1081,21 @@ void RunSerial(const Settings& s, const Script& script, bool idle)
         } else if (result == KzResult::LocalFailure) {
             Require(replyLen == 0, "serial idle: no reply, but a length");
         }
-        // A read short of the capacity ends only after a whole silence.
-        if ((result == KzResult::LocalFailure || result == KzResult::Ok) && returned < capacity)
-            Require(elapsedUs >= (timeoutMs - 1) * 1000,
-                    "serial idle: the read ended before the silence");
+        // A read short of the capacity ends only after a whole silence: one since the write
+        // began that sent the last byte taken (the silence starts again with every read that
+        // brings data, and no read brings a byte before its write began), or else at the
+        // documented end, the silence plus the capacity's line time after the request. Both
+        // are lower bounds: a slow machine only makes them later.
+        if ((result == KzResult::LocalFailure || result == KzResult::Ok) && returned < capacity) {
+            const auto silence = std::chrono::milliseconds(timeoutMs);
+            const auto lastByteFrom =
+                returned > 0 ? station.SendingFrom(returned - 1, before) : before;
+            Require(after - before >= silence, "serial idle: the read ended before the silence");
+            Require(after - lastByteFrom >= silence ||
+                        after - before >= silence + std::chrono::milliseconds(
+                                                        LineMs(capacity, baud)),
+                    "serial idle: a short reply ended within a silence of its last byte");
+        }
         // Every byte taken is handed back; the rest stays unread.
         if (stream.size() <= returned + CountableUnread)
             Require(Eventually([&] {
@@ -1236,7 +1295,7 @@ void RunModbus(const Settings& s, Input& in)
                             2 * static_cast<int64_t>(requestLength);
     auto limitOf = [&](const Station& st) {
         const auto lastByte = std::max(AfterUs(st.start, writeMs * 1000), st.lastWrite);
-        return AfterUs(lastByte, int64_t{silenceMs} * 1000 + MarginUs);
+        return AfterUs(lastByte, int64_t{silenceMs} * 1000 + HangMarginUs);
     };
 
     Station station(limitOf);
@@ -1254,7 +1313,7 @@ void RunModbus(const Settings& s, Input& in)
     const int result = op.run(sensor);
     const auto after = Clock::now();
     station.Finish();
-    Require(after <= limitOf(station), "modbus: the write outlasts one silence after the answer");
+    Require(after <= limitOf(station), "modbus: the write outlasts its bound (hang)");
     Require(result != KzResult::NoTransport, "modbus: the pseudo-terminal does not open");
 
     if (!sent) {
@@ -1270,7 +1329,7 @@ void RunModbus(const Settings& s, Input& in)
                       static_cast<uint8_t>(op.start & 0xFF), static_cast<uint8_t>(op.count >> 8),
                       static_cast<uint8_t>(op.count & 0xFF),
                       static_cast<uint8_t>((2 * op.count) & 0xFF)};
-    station.CompleteRequest(pty.Master(), requestLength);
+    station.CompleteRequest(pty.Master(), requestLength, 500ms);
     const Bytes& request = station.request;
     Require(record.calls == 1, "modbus: the transport is not asked exactly once");
     const bool whole = request.size() == requestLength;

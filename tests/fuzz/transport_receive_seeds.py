@@ -55,6 +55,12 @@ SEEDS = {
     "tcp-silence": head(TCP, second=0, timeout=1, word=64) + piece(REPLY[:4]),
     "tcp-gap-past-timeout": head(TCP, second=0, timeout=1, word=64) + piece(REPLY[:2])
     + piece(REPLY[2:], 15),
+    # A steady reply that outlasts its time-out by a third, a piece every sixth of the time-out:
+    # within the time-out plus the line time of its bytes, so it is read whole; a single
+    # deadline of the time-out for the whole read would end it with 3207 while pieces come.
+    "tcp-steady-past-timeout": head(TCP, second=3, timeout=3, word=256)
+    + piece(b"\xA5\x01\x02\x03")
+    + b"".join(piece(bytes([0x10 + i] * 4), 4) for i in range(7)) + piece(b"\x04\x5A", 4),
     # Serial, framed: the first 0x5A ends the reply; chunk 1 and 3; capacity below; stale 0x5A.
     "serial-one-piece": head(FRAMED, word=64, byte4=0) + piece(REPLY),
     "serial-first-5a": head(FRAMED, word=64) + piece(b"\xA5\x5A\x01\x5A") + piece(b"\x5A"),
@@ -71,6 +77,10 @@ SEEDS = {
     "idle-nothing": head(IDLE, timeout=1, word=64),
     "idle-stale": head(IDLE, stale=3, timeout=1, word=64, byte4=0x03) + piece(b"\x01\x02"),
     "idle-timeout-zero": head(IDLE, timeout=0, word=64) + piece(REPLY),
+    # A reply trickling on for a third longer than a silence, a piece every sixth of a silence:
+    # the silence starts again with every piece, so the read ends one silence after the last.
+    "idle-trickle-past-silence": head(IDLE, second=3, timeout=3, word=256)
+    + piece(REPLY[:3]) + b"".join(piece(bytes([0x20 + i] * 3), 4) for i in range(8)),
 }
 
 # Register writes: operation, answer head, arguments, pieces.
