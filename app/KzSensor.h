@@ -58,18 +58,22 @@ public:
     virtual int IMediate();
     virtual int SetLightTransmittance(float transmittance);
 
-    // One broadcast search pass; appends every answering controller not yet in devices. A name
-    // that is not UTF-8 is kept with U+FFFD for each bad sequence; a record whose barcode is
-    // not UTF-8 is skipped (and logged).
-    static void SearchWifiController(std::vector<KZ_ONLINE_DEVICE>& devices);
-    // The same pass on a broadcast transport the caller has opened (and closes), collecting for
-    // windowMs: all of the function above but the making, opening and closing of its transport.
-    // The fuzz target of the search replies drives it with sockets of its own on loopback.
-    static void SearchWifiController(KzBroadcastPeer& peer, uint32_t windowMs,
-                                     std::vector<KZ_ONLINE_DEVICE>& devices);
     // The collection window of one search pass (ms); the search thread (AsyncSearchControllers)
     // starts no pass sooner than this after the start of the one before.
     static constexpr uint32_t SearchWindowMs = 100;
+
+    // One broadcast search pass that collects answers for windowMs; appends every answering
+    // controller not yet in devices. A name that is not UTF-8 is kept with U+FFFD for each bad
+    // sequence; a record whose barcode is not UTF-8 is skipped (and logged). The program always
+    // searches with SearchWindowMs; a longer window serves tests whose stations must all answer
+    // within one pass however slowly the machine runs.
+    static void SearchWifiController(std::vector<KZ_ONLINE_DEVICE>& devices,
+                                     uint32_t windowMs = SearchWindowMs);
+    // The same pass on a broadcast transport the caller has opened (and closes): all of the
+    // function above but the making, opening and closing of its transport, for a caller that
+    // brings sockets of its own.
+    static void SearchWifiController(KzBroadcastPeer& peer, uint32_t windowMs,
+                                     std::vector<KZ_ONLINE_DEVICE>& devices);
 
     int CheckPassword(const std::wstring& password, bool longPassword);
     std::wstring GetPassword();

@@ -1,7 +1,7 @@
 // One controller search pass: the protocol-3 search sent by UDP broadcast from every local
-// adapter (device port 5009, answers to local port 9999), the answers collected for 100 ms,
-// and every controller not yet in the list turned into a KZ_ONLINE_DEVICE that owns its four
-// records.
+// adapter (device port 5009, answers to local port 9999), the answers collected for the pass's
+// window (KzSensor::SearchWindowMs, 100 ms, in the program), and every controller not yet in
+// the list turned into a KZ_ONLINE_DEVICE that owns its four records.
 //
 // One odd station does not cost the others their place: a name that is not UTF-8 (a station
 // named in a legacy code page) is shown with U+FFFD for each bad sequence, and a record whose
@@ -95,13 +95,13 @@ std::optional<std::wstring> BarcodeText(const KZ6_SEARCHDEVICE& record)
 
 }  // namespace
 
-void KzSensor::SearchWifiController(std::vector<KZ_ONLINE_DEVICE>& devices)
+void KzSensor::SearchWifiController(std::vector<KZ_ONLINE_DEVICE>& devices, uint32_t windowMs)
 {
     const auto peer = std::make_unique<KzBroadcastPeer>(SearchDevicePort, SearchLocalPort);
     if (peer->Open() != KzResult::Ok)
         return;
     const SocketsCloser closer(*peer);
-    SearchWifiController(*peer, SearchWindowMs, devices);
+    SearchWifiController(*peer, windowMs, devices);
 }
 
 void KzSensor::SearchWifiController(KzBroadcastPeer& peer, uint32_t windowMs,

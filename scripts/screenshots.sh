@@ -12,10 +12,10 @@
 # --no-build   use the programs already built there (nothing installed or built)
 #
 # As scripts/try-demo.sh does, the station and the program run inside a private network
-# namespace (scripts/netns-run.sh); the virtual display (xvfb-run) runs outside it and the program
+# namespace (scripts/netns-run.sh); the virtual display (Xvfb) runs outside it and the program
 # reaches it through its socket file in /tmp/.X11-unix. The pages are driven by the screenshot
 # driver tools/screenshots (kzscreenshots), which starts the program's own main window.
-# Exit status 77 (skipped) where no namespace can be made or xvfb-run is missing.
+# Exit status 77 (skipped) where no namespace can be made or Xvfb is missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -47,13 +47,21 @@ for program in "$driver" "$station"; do
     exit 1
   fi
 done
-if ! command -v xvfb-run >/dev/null; then
-  echo "screenshots: skipped: xvfb-run is missing (package xvfb)" >&2
+if ! command -v Xvfb >/dev/null; then
+  echo "screenshots: skipped: Xvfb is missing (package xvfb)" >&2
   exit 77
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kzscreenshots.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+xvfb=
+cleanup() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # A sample firmware for the upgrade page; the station answers each chunk 30 ms late, so that the
 # transfer (128 chunks of 768 bytes) lasts a few seconds and is caught part-way.
@@ -68,10 +76,29 @@ for shot in "${shots[@]}" failed.png; do
   rm -f "$out/$shot"
 done
 
-# A screen a little higher than the window (848 pixels at most), so that the window gets its full
-# height; the program's start-up takes it from the screen.
+# The virtual display: Xvfb takes a free display number itself and writes it to descriptor 3 once
+# it accepts connections (-displayfd), so that servers started at the same moment (this script
+# beside the other tests that start one) never share a display. A screen a little higher than the
+# window (848 pixels at most), so that the window gets its full height; the program's start-up
+# takes it from the screen.
+Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 1 300); do
+  [ "$(wc -l <"$work/display")" -lt 1 ] || break
+  if ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "screenshots: Xvfb ended before it took a display:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ "$(wc -l <"$work/display")" -lt 1 ]; then
+  echo "screenshots: Xvfb took no display within 30 seconds" >&2
+  exit 1
+fi
+
 set +e
-QT_QPA_PLATFORM=xcb xvfb-run -a -n 120 -s "-screen 0 800x900x24 -nolisten tcp" \
+DISPLAY=:$(head -n 1 "$work/display") QT_QPA_PLATFORM=xcb \
   "$top/scripts/netns-run.sh" \
   "$top/scripts/demo-station.sh" run "$station" --password "$password" --chunk-delay-ms 30 -- \
   "$driver" --out "$out" --password "$password" --firmware "$firmware"

@@ -197,7 +197,8 @@ void Device_Search::searchDevice()
 
     if (m_searchThread == nullptr) {
         // The constructor empties the list; no thread writes it yet.
-        m_searchThread = std::make_unique<AsyncSearchControllers>(m_mutex.get(), m_vecDeviceList);
+        m_searchThread = std::make_unique<AsyncSearchControllers>(
+            m_mutex.get(), m_vecDeviceList, static_cast<uint32_t>(m_timing.searchWindow.count()));
         const QPointer<AsyncSearchControllers> thread(m_searchThread.get());
         // Emitted on the worker thread, delivered queued on the GUI thread.
         connect(m_searchThread.get(), &AsyncSearchControllers::resultReady, this,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KzOnlineDevice.h"
+#include "KzSensor.h"
 
 #include <QPointer>
 #include <QString>
@@ -37,14 +38,17 @@ class Device_Search : public QWidget {
     Q_OBJECT
 
 public:
-    // How often the dialog polls and after how many polls without a sensor it gives up.
+    // How often the dialog polls and after how many polls without a sensor it gives up, and the
+    // collection window of each search pass (tests widen it where several stations must answer
+    // within the one pass the dialog shows).
     struct Timing {
         std::chrono::milliseconds pollInterval{1000};
         int giveUpPolls = 10;
+        std::chrono::milliseconds searchWindow{KzSensor::SearchWindowMs};
     };
 
     explicit Device_Search(QWidget* parent);
-    // The same with other polling times (tests shorten the give-up time).
+    // The same with other times (tests shorten the give-up time or widen the search window).
     Device_Search(QWidget* parent, Timing timing);
     ~Device_Search() override;
 

@@ -53,7 +53,14 @@ void StoreText(wchar_t (&to)[N], const std::wstring& text)
 
 AsyncSearchControllers::AsyncSearchControllers(QMutex* mutex,
                                                std::vector<KZ_ONLINE_DEVICE>& devices)
-    : m_mutex(mutex), m_devices(devices)
+    : AsyncSearchControllers(mutex, devices, KzSensor::SearchWindowMs)
+{
+}
+
+AsyncSearchControllers::AsyncSearchControllers(QMutex* mutex,
+                                               std::vector<KZ_ONLINE_DEVICE>& devices,
+                                               uint32_t windowMs)
+    : m_mutex(mutex), m_devices(devices), m_windowMs(windowMs)
 {
     m_running.store(true);
     {
@@ -95,11 +102,11 @@ void AsyncSearchControllers::run()
     while (m_running.load()) {
         // Every pass lasts at least its collection window: a pass that ends at once (no
         // adapter to broadcast from) must not make the loop spin.
-        const auto windowEnd = std::chrono::steady_clock::now() +
-                               std::chrono::milliseconds(KzSensor::SearchWindowMs);
+        const auto windowEnd =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(m_windowMs);
         // The pass's own list: the elements not taken over are deleted with it.
         std::vector<KZ_ONLINE_DEVICE> found;
-        KzSensor::SearchWifiController(found);
+        KzSensor::SearchWifiController(found, m_windowMs);
 
         bool added = false;
         for (KZ_ONLINE_DEVICE& device : found) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -24,7 +25,12 @@ class AsyncSearchControllers : public QThread {
     Q_OBJECT
 
 public:
+    // Passes with the program's collection window (KzSensor::SearchWindowMs).
     AsyncSearchControllers(QMutex* mutex, std::vector<KZ_ONLINE_DEVICE>& devices);
+    // Passes with a collection window of windowMs: tests widen it where every station must
+    // answer within one pass however slowly the machine runs.
+    AsyncSearchControllers(QMutex* mutex, std::vector<KZ_ONLINE_DEVICE>& devices,
+                           uint32_t windowMs);
     // Stops a running search first (see stop()).
     ~AsyncSearchControllers() override;
 
@@ -43,6 +49,8 @@ protected:
 private:
     QMutex* m_mutex;
     std::vector<KZ_ONLINE_DEVICE>& m_devices;
+    // The collection window of each pass, and the least time a pass lasts (ms).
+    uint32_t m_windowMs;
     std::atomic<bool> m_running{true};
     // The wait between passes, woken by stop().
     std::mutex m_waitMutex;

@@ -48,6 +48,9 @@ protected:
 
 }  // namespace
 
+// Every pass fails at once here, so a thread that did not wait out the rest of each 100 ms
+// window would spin: it would use nearly all of the two seconds (at least a share of a core
+// however busy the machine is), where the waiting one uses a few milliseconds.
 TEST_F(IdleSearch, TwoSecondsWithoutAnAdapterHardlyUseTheProcessor)
 {
     QMutex mutex;
@@ -57,34 +60,34 @@ TEST_F(IdleSearch, TwoSecondsWithoutAnAdapterHardlyUseTheProcessor)
     const double cpuStart = ProcessCpuSeconds();
     thread.start();
     std::this_thread::sleep_for(2s);  // this thread uses no processor time meanwhile
-    const auto stopStart = std::chrono::steady_clock::now();
     thread.stop();
-    const auto stopTook = std::chrono::steady_clock::now() - stopStart;
     const double used = ProcessCpuSeconds() - cpuStart;
 
-    EXPECT_LT(used, 0.5) << "CPU seconds used by 2 s of searching";
-    EXPECT_LT(stopTook, 100ms) << "stop() cuts the wait between passes short";
+    EXPECT_LT(used, 0.25) << "CPU seconds used by 2 s of searching";
     EXPECT_FALSE(thread.isRunning());
     EXPECT_TRUE(devices.empty());
     RecordProperty("cpu_ms", static_cast<int>(used * 1000));
 }
 
-// stop() wakes a pass that waits out the rest of its 100 ms window: wherever in a pass it comes,
-// it returns well within the window (a stop that had to wait for the window's end would take
-// up to 100 ms, and most of them more than 40 ms). The same object searches again after each stop.
+// stop() wakes a pass that waits out the rest of its window: wherever in a pass it comes, it
+// returns within a few milliseconds. The passes get a window of a second, so that a stop that
+// had to wait for the window's end (on average half a second, and more than the limit in seven
+// stops of ten) stands far apart from a prompt one that a busy machine delays by some tens of
+// milliseconds. The same object searches again after each stop.
 TEST_F(IdleSearch, StopIsPromptAtAnyPointOfAPass)
 {
-    constexpr long long kPromptUs = 40000;
+    constexpr uint32_t kWindowMs = 1000;
+    constexpr long long kPromptUs = 300000;
     QMutex mutex;
     std::vector<KZ_ONLINE_DEVICE> devices;
-    AsyncSearchControllers thread(&mutex, devices);
+    AsyncSearchControllers thread(&mutex, devices, kWindowMs);
     std::mt19937 random(20261214);  // fixed: a failure can be repeated
-    std::uniform_int_distribution<int> pointMs(0, 3 * KzSensor::SearchWindowMs - 1);
+    std::uniform_int_distribution<int> pointMs(0, 2 * kWindowMs - 1);
     std::vector<std::chrono::microseconds> took;
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < 10; ++round) {
         const auto point = std::chrono::milliseconds(pointMs(random));
         thread.start();
-        std::this_thread::sleep_for(point);  // somewhere in the first three passes
+        std::this_thread::sleep_for(point);  // somewhere in the first two passes
         const auto start = std::chrono::steady_clock::now();
         thread.stop();
         took.push_back(std::chrono::duration_cast<std::chrono::microseconds>(

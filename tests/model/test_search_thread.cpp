@@ -2,6 +2,12 @@
 // AsyncSearchControllers, against simulated stations on UDP port 5009 inside the private
 // network namespace of scripts/netns-run.sh (v0 = 10.77.0.1/24). Several stations share the
 // port, so all of them hear one broadcast. Every search request a station logs is one pass.
+//
+// Where a case depends on the order in which the stations answer one pass, the stations answer
+// Apart (250 ms) after one another and the pass collects for WideWindowMs (a second) instead
+// of the program's 100 ms: each station delays its answer from the moment it hears the search,
+// so a busy machine that is late to run one station's thread by less than 250 ms neither swaps
+// two answers nor pushes the last one out of the pass.
 
 #include "KzAPProperty.h"
 #include "KzLog.h"
@@ -35,6 +41,8 @@ namespace {
 
 constexpr uint16_t DevicePort = 5009;
 constexpr uint16_t ReportedPort = 5005;
+constexpr uint32_t WideWindowMs = 1000;
+constexpr auto Apart = 250ms;
 
 KzStationConfig StationConfig(const std::string& barcode, const std::string& ip, uint16_t type)
 {
@@ -64,7 +72,7 @@ protected:
     bool MorePasses(const KzStation& station, size_t passes)
     {
         const size_t target = station.RequestCount() + passes;
-        return ProcessUntil([&] { return station.RequestCount() >= target; }, 5s);
+        return ProcessUntil([&] { return station.RequestCount() >= target; }, 10s);
     }
 
     size_t Listed()
@@ -176,14 +184,14 @@ TEST_F(Search, OnePassTakesEachBarcodeOnce)
     fullName.state.name = std::string(64, 'N');  // no zero byte
     KzStationConfig known = StationConfig("KZSIM00000000034", "10.77.0.34", 0x5062);
     AddStation(noName);
-    AddStation(twin).AddFault(KzStationFault::Delay(30ms).OnProtocol3());  // arrives later
+    AddStation(twin).AddFault(KzStationFault::Delay(Apart).OnProtocol3());  // arrives later
     AddStation(fullName);
     AddStation(known);
 
     std::vector<KZ_ONLINE_DEVICE> found(1);
     const std::wstring knownBarcode = L"KZSIM00000000034";
     std::copy(knownBarcode.begin(), knownBarcode.end(), found[0].barcode);
-    KzSensor::SearchWifiController(found);
+    KzSensor::SearchWifiController(found, WideWindowMs);
 
     ASSERT_EQ(found.size(), 3u) << "the twin and the known barcode are not appended";
     std::optional<size_t> shortIndex;
@@ -201,17 +209,17 @@ TEST_F(Search, OnePassTakesEachBarcodeOnce)
     EXPECT_EQ(found[*fullIndex].controllerType, 0x1234) << "the pass itself keeps every type";
 }
 
-// One odd station does not hide the others. The odd one answers first, the other 30 ms later.
+// One odd station does not hide the others. The odd one answers first, the other Apart later.
 TEST_F(Search, NameThatIsNotUtf8IsShownWithReplacementCharacters)
 {
     KzStationConfig odd = StationConfig("KZSIM00000000041", "10.77.0.41", 0x5262);
     odd.state.name = std::string("\xC4\xE3\xBA\xC3");  // "ni hao" in GBK
     AddStation(odd);
     AddStation(StationConfig("KZSIM00000000042", "10.77.0.42", 0x5162))
-        .AddFault(KzStationFault::Delay(30ms).OnProtocol3());
+        .AddFault(KzStationFault::Delay(Apart).OnProtocol3());
 
     std::vector<KZ_ONLINE_DEVICE> found;
-    KzSensor::SearchWifiController(found);
+    KzSensor::SearchWifiController(found, WideWindowMs);
     ASSERT_EQ(found.size(), 2u) << "both stations listed";
     EXPECT_EQ(std::wstring(found[0].barcode), L"KZSIM00000000041") << "the barcode intact";
     EXPECT_EQ(std::wstring(found[0].name), L"\xFFFD\xFFFD\xFFFD");
@@ -224,13 +232,13 @@ TEST_F(Search, RecordWhoseBarcodeIsNotUtf8IsSkippedAndLogged)
 {
     AddStation(StationConfig("KZ\xFF\xFESIM0000043", "10.77.0.43", 0x5262));
     AddStation(StationConfig("KZSIM00000000044", "10.77.0.44", 0x5262))
-        .AddFault(KzStationFault::Delay(30ms).OnProtocol3());
+        .AddFault(KzStationFault::Delay(Apart).OnProtocol3());
 
     std::vector<std::string> logged;
     std::vector<KZ_ONLINE_DEVICE> found;
     {
         const KzScopedLogSink sink([&logged](const std::string& text) { logged.push_back(text); });
-        KzSensor::SearchWifiController(found);
+        KzSensor::SearchWifiController(found, WideWindowMs);
     }
     ASSERT_EQ(found.size(), 1u) << "the pass goes on after the skipped record";
     EXPECT_EQ(std::wstring(found[0].barcode), L"KZSIM00000000044");
@@ -248,13 +256,13 @@ TEST_F(Search, ThreadListsTheStationsAfterAnOddOne)
     KzStationConfig oddName = StationConfig("KZSIM00000000046", "10.77.0.46", 0x5262);
     oddName.state.name = std::string("\xC4\xE3\xBA\xC3");
     AddStation(odd);
-    AddStation(oddName).AddFault(KzStationFault::Delay(20ms).OnProtocol3());
+    AddStation(oddName).AddFault(KzStationFault::Delay(Apart).OnProtocol3());
     KzStation& last = AddStation(StationConfig("KZSIM00000000047", "10.77.0.47", 0x5062));
-    last.AddFault(KzStationFault::Delay(40ms).OnProtocol3());
+    last.AddFault(KzStationFault::Delay(2 * Apart).OnProtocol3());
 
-    AsyncSearchControllers thread(&mutex, devices);
+    AsyncSearchControllers thread(&mutex, devices, WideWindowMs);
     thread.start();
-    ASSERT_TRUE(ProcessUntil([&] { return Listed() == 2; }, 5s));
+    ASSERT_TRUE(ProcessUntil([&] { return Listed() == 2; }, 10s));
     ASSERT_TRUE(MorePasses(last, 2));
     thread.stop();
     ASSERT_EQ(devices.size(), 2u);

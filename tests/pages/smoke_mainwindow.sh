@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Smoke test of the real program: starts it on the X display in DISPLAY (the test runs it under
-# xvfb-run), waits for its main window to be mapped, checks that the window is 400 pixels wide and
-# that the start printed no complaint of the forms' by-name slot connection, and ends the program
-# again.
+# Smoke test of the real program: starts a virtual X display of its own (Xvfb), starts the
+# program on it, waits for its main window to be mapped, checks that the window is 400 pixels
+# wide and that the start printed no complaint of the forms' by-name slot connection, and ends
+# the program and the display again.
 #
 #   smoke_mainwindow.sh <program> [argument...]
 #
@@ -15,15 +15,42 @@ program=$1
 shift
 export QT_QPA_PLATFORM=${KZ_SMOKE_PLATFORM:-xcb}
 
-log=$(mktemp "${TMPDIR:-/tmp}/kzsmoke.XXXXXX")
-"$program" "$@" >"$log" 2>&1 &
-pid=$!
+work=$(mktemp -d "${TMPDIR:-/tmp}/kzsmoke.XXXXXX")
+log=$work/program.log
+pid=
+xvfb=
 cleanup() {
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  rm -f "$log"
+  for p in $pid $xvfb; do
+    kill "$p" 2>/dev/null
+    wait "$p" 2>/dev/null
+  done
+  rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The display: Xvfb takes a free display number itself and writes it to descriptor 3 once it
+# accepts connections (-displayfd). Tests that start their servers at the same moment thus never
+# share a display, as two "xvfb-run -a" can (each sees the same number free and takes it).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 1 300); do
+  [ "$(wc -l <"$work/display")" -ge 1 ] && break
+  if ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "FAIL: Xvfb ended before it took a display; its output:"
+    cat "$work/xvfb.log"
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ "$(wc -l <"$work/display")" -lt 1 ]; then
+  echo "FAIL: Xvfb took no display within 30 seconds"
+  exit 1
+fi
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+
+"$program" "$@" >"$log" 2>&1 &
+pid=$!
 
 # The window is shown at the end of the start-up; the form's connections were made before that.
 quiet_start() {

@@ -2,12 +2,17 @@
 // only inside the private network namespace that scripts/netns-run.sh makes (veth v0,
 // 10.77.0.1/24): the stations listen there on UDP port 5009 for the search and on TCP for the
 // connection, and report the namespace's address.
+//
+// The dialog shows the first search pass that finds anything and stops searching. Where a case
+// needs every station's answer in that one pass, the dialog gets a search window of a second
+// (WideSearch) instead of the program's 100 ms, which a busy machine can overrun.
 
 #include "KzPageTest.h"
 
 #include "KzNetns.h"
 #include "KzResult.h"
 #include "KzSensor.h"
+#include "KzSocket.h"
 #include "KzStation.h"
 #include "KzString.h"
 #include "device_search.h"
@@ -24,6 +29,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -41,9 +47,18 @@ struct StationSetup {
 };
 using StationSetups = std::vector<StationSetup>;
 
+constexpr uint16_t kSearchPort = 5009;
+
 std::string NamespaceAddress()
 {
     return kztest::NetnsEnv("KZ_NETNS_ADDR", "10.77.0.1");
+}
+
+// The dialog's times with a search window of a second.
+Device_Search::Timing WideSearch(Device_Search::Timing timing = Device_Search::Timing())
+{
+    timing.searchWindow = std::chrono::seconds(1);
+    return timing;
 }
 
 // A station that the search finds at the namespace's address and that answers TCP there.
@@ -51,7 +66,7 @@ std::unique_ptr<KzStation> StartStation(const StationSetup& setup)
 {
     KzStationConfig config;
     config.tcpAddress = NamespaceAddress();
-    config.udpPorts = {5009};
+    config.udpPorts = {kSearchPort};
     config.state.barcode = setup.barcode;
     config.state.controllerType = setup.controllerType;
     config.state.ipAddress = NamespaceAddress();
@@ -122,6 +137,29 @@ bool LoadingShows(const QWidget* dialog)
             return true;
     }
     return false;
+}
+
+// The station's request count once every datagram sent to it so far is in its log. The station
+// takes its socket's datagrams in order, so once it logged a probe sent now, a search that was
+// still on its way (sent before the search thread ended, not yet taken) is counted too. The
+// probe itself is logged as a request the station does not take; it is part of the count.
+size_t SettledRequestCount(const KzStation& station)
+{
+    kzplatform::Result<kzplatform::Socket> probe = kzplatform::Socket::Udp();
+    if (!probe.Ok() || probe.value.Bind(NamespaceAddress(), 0) != 0)
+        return 0;
+    const kzplatform::Result<kzplatform::Endpoint> local = probe.value.LocalEndpoint();
+    const char bytes[] = "probe";
+    if (!local.Ok() || !probe.value.SendTo(bytes, sizeof bytes - 1, NamespaceAddress(), kSearchPort).Ok())
+        return 0;
+    const auto logged = [&station, &local]() {
+        const std::vector<KzStationRequest> log = station.Requests();
+        return std::any_of(log.begin(), log.end(),
+                           [&local](const KzStationRequest& r) { return r.peerPort == local.value.port; });
+    };
+    if (!QTest::qWaitFor(logged, 10000))
+        return 0;
+    return station.RequestCount();
 }
 
 int Page(const Device_Search* dialog)
@@ -195,14 +233,15 @@ void TestDeviceSearch::findsStationsAndConnectsTheLast()
     for (const StationSetup& setup : setups)
         stations.push_back(StartStation(setup));
 
+    // Every station must answer within the one pass the dialog shows.
     Host host;
-    const QPointer<Device_Search> dialog = host.open();
+    const QPointer<Device_Search> dialog = host.open(WideSearch());
     QSignalSpy closed(dialog.data(), &Device_Search::setSearchclose);
     QVERIFY(LoadingShows(dialog));
     QVERIFY(!Button(dialog, "ptb_refresh")->isEnabled());
     QVERIFY(!Button(dialog, "ptb_add")->isEnabled());
 
-    QTRY_COMPARE_WITH_TIMEOUT(dialog->findChild<QListWidget*>("listdevice")->count(), int(setups.size()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->findChild<QListWidget*>("listdevice")->count(), int(setups.size()), 10000);
 
     // One row per station, all connected; the sensor of the last row is the connected one.
     const QList<Row> rows = Rows(dialog);
@@ -288,16 +327,27 @@ void TestDeviceSearch::nothingFound()
     QElapsedTimer elapsed;
     elapsed.start();
     const QPointer<Device_Search> dialog = host.open(timing);
+    // The page after each poll: connected after the dialog's own slot, so it sees each poll's
+    // outcome. No poll has come yet (none can before the event loop runs).
+    QList<int> pagesAfterPolls;
+    auto* pollTimer = dialog->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(pollTimer != nullptr);
+    connect(pollTimer, &QTimer::timeout, dialog.data(),
+            [&pagesAfterPolls, &dialog]() { pagesAfterPolls << Page(dialog); });
 
     for (int round = 0; round < 2; ++round) {
         QCOMPARE(Page(dialog), 0);
         QVERIFY(LoadingShows(dialog));
         QVERIFY(!Button(dialog, "ptb_refresh")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(Page(dialog), 1, 3000);
-        // Three polls after the start; after Refresh the running timer's first poll may come
-        // early (the timer keeps its phase), so at least two.
-        const qint64 least = round == 0 ? 270 : 180;
-        QVERIFY2(elapsed.elapsed() >= least, qPrintable(QString::number(elapsed.elapsed())));
+        // The dialog gives up on the third poll of the search, after Refresh too (the count
+        // starts again).
+        QCOMPARE(pagesAfterPolls.mid(0, 3), (QList<int>{0, 0, 1}));
+        // Three polls 100 ms apart after the start. (After Refresh no time is checked: the
+        // running timer keeps its phase, so a poll that a busy machine delayed until after the
+        // click is followed by the next one early.)
+        if (round == 0)
+            QVERIFY2(elapsed.elapsed() >= 270, qPrintable(QString::number(elapsed.elapsed())));
 
         QVERIFY(!LoadingShows(dialog));
         QVERIFY(Button(dialog, "ptb_refresh")->isEnabled());
@@ -307,9 +357,11 @@ void TestDeviceSearch::nothingFound()
         if (round == 0 && setups.empty())
             SaveShot(host.window.get(), "searchpage_search_nothing.png");
 
-        // Refresh searches again from the start.
+        // Refresh searches again from the start. The polls go on after giving up and count
+        // towards the next give-up: one more comes first, so that Refresh finds a count under way.
         if (round == 0) {
-            elapsed.restart();
+            QTRY_VERIFY(pagesAfterPolls.size() >= 4);
+            pagesAfterPolls.clear();
             QTest::mouseClick(Button(dialog, "ptb_refresh"), Qt::LeftButton);
         }
     }
@@ -351,8 +403,10 @@ void TestDeviceSearch::everyEndStopsTheSearch()
     else
         host.window.reset();
 
-    // The search ended with the dialog: the station hears no further search.
-    const size_t heard = station->RequestCount();
+    // The search ended with the dialog: the station hears no further search (a search that
+    // went on would send three in the 300 ms).
+    const size_t heard = SettledRequestCount(*station);
+    QVERIFY(heard > 0);
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(closed.count(), 1);
     QTest::qWait(300);
@@ -364,11 +418,13 @@ void TestDeviceSearch::everyEndStopsTheSearch()
 void TestDeviceSearch::lateResultAfterGivingUpConnectsNothing()
 {
     // A station answers just as the dialog gives up: its result is already on its way when the
-    // search stops, and arrives after "No devices found".
+    // search stops, and arrives after "No devices found". The dialog gives up while the first
+    // pass collects; the pass's window of a second holds the station's answer however late a
+    // busy machine lets the station run.
     const auto station = StartStation({"KZSIM00000000001", 0x5262});
     MessageLog log;
     Host host;
-    const QPointer<Device_Search> dialog = host.open(Device_Search::Timing{60s, 1});
+    const QPointer<Device_Search> dialog = host.open(WideSearch(Device_Search::Timing{60s, 1}));
     QVERIFY(station->WaitForRequests(1, 3s));
     dialog->slotTimeout(); // the giving-up poll, before the result is handled
     QCOMPARE(Page(dialog), 1);

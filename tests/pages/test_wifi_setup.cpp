@@ -109,7 +109,8 @@ void TestWifiSetup::init()
     auto* sensor = new KzSensor();
     sensor->m_baseProperty->barcode = L"KZSIM00000000077";
     sensor->m_baseProperty->controllertype = 0x5262;
-    sensor->m_testTiming.secondMs = 200; // a silent station costs a fifth of the time-out
+    // Time-outs of one second: a silent station costs one second, and an answer that a busy
+    // machine delays by some hundred milliseconds still counts.
     sensor->m_testTiming.commandTimeout = 1;
     sensor->m_testTiming.queryTimeout = 1;
     sensor->m_apProperty->apssid = L"old name";
