@@ -71,10 +71,10 @@ protected:
         return result;
     }
 
-    // The requests logged since the last call.
+    // The requests logged since the last call (a wait that ends as soon as they are there).
     std::vector<KzStationRequest> TakeLog(size_t expected)
     {
-        Station().WaitForRequests(expected, 1s);
+        Station().WaitForRequests(expected, 5s);
         auto log = Station().Requests();
         Station().ClearRequests();
         return log;
@@ -192,24 +192,28 @@ INSTANTIATE_TEST_SUITE_P(Modes, FacadePassword, testing::ValuesIn(PasswordCases)
 
 TEST_F(FacadeStation, AFailedQueryStopsTheCommand)
 {
+    // The query waits one transport second. A case whose outcome is the station's silence
+    // waits it out and keeps it short; one whose answer must arrive gets a real second.
     struct Case {
         const char* name;
         KzStationFault fault;
         int expected;
+        int secondMs;
     };
     const std::vector<Case> cases = {
-        {"connection closed", KzStationFault::Close().OnProtocol3(), KzResult::TcpReceive},
-        {"no answer", KzStationFault::Silence().OnProtocol3(), KzResult::TcpReceiveTimeout},
+        {"connection closed", KzStationFault::Close().OnProtocol3(), KzResult::TcpReceive,
+         1000},
+        {"no answer", KzStationFault::Silence().OnProtocol3(), KzResult::TcpReceiveTimeout, 100},
         {"frame without 0x5A", KzStationFault::TruncateFrame(1).OnProtocol3(),
-         KzResult::TcpReceiveTimeout},
-        {"empty body", KzStationFault::TruncateBody(200).OnProtocol3(),
-         KzResult::LocalFailure},
+         KzResult::TcpReceiveTimeout, 100},
+        {"empty body", KzStationFault::TruncateBody(200).OnProtocol3(), KzResult::LocalFailure,
+         1000},
     };
     Options options;
     options.queryTimeout = 1;
-    options.secondMs = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        options.secondMs = c.secondMs;
         Station().AddFault(KzStationFault(c.fault).Times(1));
         EXPECT_EQ(Run([](Kz6Func& f) { return f.SetSensorPara(9, 19200); }, options), c.expected);
         const auto log = TakeLog(1);
@@ -255,21 +259,29 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class FacadeFault : public FacadeStation, public testing::WithParamInterface<FaultCase> {};
 
+// The command waits one transport second (its time-out 1). Where the reply must arrive the
+// second is a real one, which costs nothing as the reply ends the wait. Where the case times
+// out, the second lasts TimeoutSecondMs: the operation lasts at least that, and less than three
+// times that; the query gets five such seconds and the protocol's time-out of the command is
+// five, so a wait that took either in place of the command's own lasts five.
+constexpr int TimeoutSecondMs = 400;
+
 TEST_P(FacadeFault, CodeThenAFreshOperationSucceeds)
 {
     const FaultCase& c = GetParam();
     Station().AddFault(KzStationFault(c.fault).On(GroupSensor, CodeRead).Times(1));
     Options options;
     options.commandTimeout = 1;
-    options.secondMs = 200;  // one "second" of the transport is 200 ms here
+    options.queryTimeout = 5;
+    options.secondMs = c.timesOut ? TimeoutSecondMs : 1000;
     uint16_t length = 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadLive(nullptr, options, c.capacity, &length), c.expected)
         << KzResult::ResultText(c.expected);
     const long long elapsed = MsSince(start);
     if (c.timesOut) {
-        EXPECT_GE(elapsed, 200);
-        EXPECT_LT(elapsed, 200 + 600);
+        EXPECT_GE(elapsed, TimeoutSecondMs);
+        EXPECT_LT(elapsed, 3 * TimeoutSecondMs);
     }
     if (c.expected != KzResult::Ok) {
         EXPECT_EQ(length, 0) << "no reply length on failure";
@@ -303,8 +315,9 @@ const FaultCase FaultCases[] = {
     {"no_answer", KzStationFault::Silence(), KzResult::TcpReceiveTimeout, 65536, true},
     {"frame_without_5a", KzStationFault::TruncateFrame(1), KzResult::TcpReceiveTimeout, 65536,
      true},
-    {"late_answer", KzStationFault::Delay(500ms), KzResult::TcpReceiveTimeout, 65536, true},
-    {"answer_within_time", KzStationFault::Delay(50ms), KzResult::Ok, 65536, false},
+    // Late by far more than a busy machine delays anything; and in time by a margin as wide.
+    {"late_answer", KzStationFault::Delay(2000ms), KzResult::TcpReceiveTimeout, 65536, true},
+    {"answer_within_time", KzStationFault::Delay(400ms), KzResult::Ok, 65536, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FacadeFault, testing::ValuesIn(FaultCases),

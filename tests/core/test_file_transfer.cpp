@@ -282,6 +282,7 @@ struct ReadFault {
     uint32_t capacity;
     int expected;
     size_t storedLength;
+    bool silent = false;  // the outcome is the station's silence
 };
 
 void PrintTo(const ReadFault& c, std::ostream* os) { *os << c.name; }
@@ -295,13 +296,19 @@ TEST_P(HistoryFaults, EndWithTheirCodeThenAFreshReadSucceeds)
     config.state.fileStore.chunkBytes = 100;
     c.apply(Station());
 
+    // Every answer a case expects must arrive within the transport's time-out, so the second
+    // stays a real one; only a silent station is waited out, within 5 x 20 ms.
     Options options;
-    options.secondMs = 20;  // a silent station times out within 5 x 20 ms
+    if (c.silent)
+        options.secondMs = 20;
     Bytes data;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadHistory(data, c.capacity, options), c.expected)
         << KzResult::ResultText(c.expected);
-    EXPECT_LT(MsSince(start), 3000) << "the read ends";
+    // Reading the endless station's 256 chunks of 4 KB into the buffer takes well under a
+    // second on a quiet machine; a read that did not stop where the buffer is full would not
+    // end at all.
+    EXPECT_LT(MsSince(start), 20000) << "the read ends";
     EXPECT_EQ(data.size(), c.storedLength);
     if (c.storedLength > 0 && c.storedLength <= 241) {
         const Bytes file = Pattern(241);
@@ -365,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                   HistoryBuffer, 31, 0},
         ReadFault{"silent_station",
                   [](KzStation& s) { s.AddFault(KzStationFault::Silence().On(GroupFile, 5)); },
-                  HistoryBuffer, KzResult::TcpReceiveTimeout, 0}),
+                  HistoryBuffer, KzResult::TcpReceiveTimeout, 0, true}),
     CaseName);
 
 // ---- Writing files ----
@@ -476,14 +483,18 @@ TEST_F(FileTransfer, RefusedThirdChunkEndsTheWriteAfterItsProgress)
 
 TEST_F(FileTransfer, FirmwareBeginWaitsFifteenSecondsTheChunksFive)
 {
+    // 5 s -> 750 ms, 15 s -> 2250 ms. An answer delayed by 1500 ms lies 750 ms from either
+    // time-out, so a busy machine neither makes it late for the fifteen seconds nor brings it
+    // in time for the five; the other answers (the controller query's within 450 ms) have
+    // hundreds of milliseconds too.
     Options options;
-    options.secondMs = 20;  // 5 s -> 100 ms, 15 s -> 300 ms
-    Station().AddFault(KzStationFault::Delay(200ms).On(GroupFile, 11));
+    options.secondMs = 150;
+    Station().AddFault(KzStationFault::Delay(1500ms).On(GroupFile, 11));
     EXPECT_EQ(Write(L"F001", Pattern(100), 768, options), KzResult::FirmwareActivated);
     EXPECT_EQ(Write(L"C000", Pattern(100), 768, options), KzResult::TcpReceiveTimeout)
         << "other files begin under the command's own time-out";
     Station().ClearFaults();
-    Station().AddFault(KzStationFault::Delay(200ms).On(GroupFile, 12));
+    Station().AddFault(KzStationFault::Delay(1500ms).On(GroupFile, 12));
     EXPECT_EQ(Write(L"F001", Pattern(100), 768, options), KzResult::TcpReceiveTimeout);
 }
 

@@ -33,8 +33,10 @@ using kztest::MsSince;
 
 namespace {
 
-// Upper slack for time-out checks on a loaded or sanitized build.
-constexpr int kSlackMs = 300;
+// Upper slack for time-out checks: a busy machine or a sanitized build may end a wait hundreds
+// of milliseconds late, while a wait that does not end at its time-out (none, or one read in
+// the wrong unit) lasts far longer.
+constexpr int kSlackMs = 1000;
 
 Socket MakeTcp()
 {
@@ -198,16 +200,19 @@ TEST(PlatformWait, InterruptingSignalNeitherEndsNorLengthensTheWait)
     ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
     g_signals = 0;
 
+    // A wait of 1000 ms interrupted at about 250 and 600 ms. Started afresh after the second
+    // signal it would end at 1600 ms or later; ended right, a busy machine leaves it 500 ms
+    // to return.
     Listener listener;  // nobody connects: never readable
     const pthread_t waiter = pthread_self();
     std::thread interrupter([waiter] {
-        std::this_thread::sleep_for(milliseconds(100));
+        std::this_thread::sleep_for(milliseconds(250));
         pthread_kill(waiter, SIGUSR1);
-        std::this_thread::sleep_for(milliseconds(100));
+        std::this_thread::sleep_for(milliseconds(350));
         pthread_kill(waiter, SIGUSR1);
     });
     const auto start = SteadyClock::now();
-    const Result<bool> readable = listener.socket.WaitReadable(300);
+    const Result<bool> readable = listener.socket.WaitReadable(1000);
     const long long elapsed = MsSince(start);
     interrupter.join();
     sigaction(SIGUSR1, &previous, nullptr);
@@ -215,8 +220,8 @@ TEST(PlatformWait, InterruptingSignalNeitherEndsNorLengthensTheWait)
     EXPECT_EQ(g_signals.load(), 2);
     ASSERT_TRUE(readable.Ok()) << readable.error;
     EXPECT_FALSE(readable.value);
-    EXPECT_GE(elapsed, 300);   // not ended by a signal
-    EXPECT_LT(elapsed, 450);   // not started afresh after one (that would end at 500 or later)
+    EXPECT_GE(elapsed, 1000);  // not ended by a signal
+    EXPECT_LT(elapsed, 1500);  // not started afresh after one
 }
 
 // ---- Argument and state errors ----------------------------------------------------------

@@ -27,7 +27,10 @@ using kztest::MsSince;
 
 namespace {
 
-constexpr int kSlackMs = 300;
+// Upper slack for time-out checks: a busy machine or a sanitized build may end a wait hundreds
+// of milliseconds late, while a wait that does not end at its time-out (none, or one read in
+// the wrong unit) lasts far longer.
+constexpr int kSlackMs = 1000;
 
 // A pseudo-terminal pair; the slave keeps the system's default (cooked) settings until the
 // port under test changes them.
@@ -90,7 +93,7 @@ protected:
     // Waits until the slave's input queue holds count bytes (the pty moves them asynchronously).
     void WaitQueued(int count)
     {
-        const Deadline deadline = Deadline::AfterMs(1000);
+        const Deadline deadline = Deadline::AfterMs(5000);
         int queued = 0;
         while (!deadline.Expired() && ioctl(m_slave, FIONREAD, &queued) == 0 && queued < count)
             SleepMs(1);
@@ -127,8 +130,12 @@ TEST_P(PtyRawBytes, PassUnchangedBothWaysWithoutEcho)
     ASSERT_TRUE(written.Ok()) << written.error;
     EXPECT_EQ(written.value, bytes.size());
     EXPECT_EQ(port.Drain(), 0);
-    // An echo of the device's bytes or an added CR would show up here as extra bytes.
-    EXPECT_EQ(KzHex::ToHex(DeviceReads(bytes.size() + 8, 100)), KzHex::ToHex(bytes));
+    // An echo of the device's bytes or an added CR would show up here as extra bytes: the
+    // device reads until the bytes sent are in, then whatever else comes within a while.
+    std::vector<unsigned char> seen = DeviceReads(bytes.size(), 5000);
+    const std::vector<unsigned char> more = DeviceReads(8, 100);
+    seen.insert(seen.end(), more.begin(), more.end());
+    EXPECT_EQ(KzHex::ToHex(seen), KzHex::ToHex(bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,11 +276,12 @@ TEST_F(Pty, DeviceHangingUpEndsTheReadAtOnceWithAnError)
     close(m_master);
     m_master = -1;
     unsigned char buffer[8];
+    // A read that waited for its time-out in spite of the hang-up would last ten seconds.
     const auto start = SteadyClock::now();
-    const Result<size_t> got = port.Read(buffer, sizeof buffer, 2000);
+    const Result<size_t> got = port.Read(buffer, sizeof buffer, 10000);
     EXPECT_FALSE(got.Ok());
     EXPECT_GE(got.error, 10000);
-    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_LT(MsSince(start), 3000);
 }
 
 TEST_F(Pty, OpenFailuresLeaveThePortClosed)

@@ -2,6 +2,10 @@
 // transport, against simulated stations on UDP port 5009 inside the private network namespace
 // of scripts/netns-run.sh (v0 = 10.77.0.1/24). Several stations share the port (address
 // reuse), so all of them hear one broadcast; a delayed answer fixes their arrival order.
+//
+// The delay and the windows are wide against what a busy machine does to a station's thread:
+// the first answer comes 400 ms before the delayed one, and the delayed one 600 ms before the
+// window closes.
 
 #include "Kz3Query.h"
 #include "Kz6Func.h"
@@ -25,7 +29,8 @@ namespace {
 
 constexpr uint16_t DevicePort = 5009;
 constexpr uint16_t LocalPort = 9999;
-constexpr uint32_t WindowMs = 500;
+constexpr uint32_t WindowMs = 1000;
+constexpr auto SecondAnswerDelay = 400ms;
 
 std::string Text(const std::array<char, 16>& field)
 {
@@ -104,7 +109,7 @@ TEST_F(Search, TwoStationsGiveTwoRecordsInArrivalOrder)
     second.state.search.extensionLength = 68;
 
     AddStation(first);
-    AddStation(second).AddFault(KzStationFault::Delay(150ms).OnProtocol3());
+    AddStation(second).AddFault(KzStationFault::Delay(SecondAnswerDelay).OnProtocol3());
 
     std::vector<KZ6_SEARCHDEVICE> list(1);  // an entry the caller already had
     list[0].port = 1234;
@@ -154,7 +159,7 @@ TEST_F(Search, ShortExtensionsKeepTheirDefaults)
     KzStationConfig cut = StationConfig("KZSIM00000000004", "10.77.0.24");
     cut.state.search.extensionLength = 144;
     cut.state.search.extensionBytesSent = 80;  // E reaches past the data: record kept anyway
-    AddStation(cut).AddFault(KzStationFault::Delay(150ms).OnProtocol3());
+    AddStation(cut).AddFault(KzStationFault::Delay(SecondAnswerDelay).OnProtocol3());
 
     std::vector<KZ6_SEARCHDEVICE> list;
     ASSERT_EQ(SearchOnce(list), KzResult::Ok);
@@ -190,7 +195,7 @@ TEST_F(Search, QueryTakesTheFirstAnswerThatParses)
     known.state.controllerByte = 0x44;
     known.state.controllerWord = 0x5566;
     known.state.controllerFlag = 1;
-    AddStation(known).AddFault(KzStationFault::Delay(150ms).OnProtocol3());
+    AddStation(known).AddFault(KzStationFault::Delay(SecondAnswerDelay).OnProtocol3());
 
     KzBroadcastPeer peer(DevicePort, LocalPort);
     Kz3Query query(&peer);
@@ -231,12 +236,12 @@ TEST_F(Search, FacadeOnBroadcastCarriesTheBarcode)
     EXPECT_EQ(wanted.State().modbusAddress, 9);
     EXPECT_EQ(other.State().modbusAddress, 1);
 
-    ASSERT_TRUE(wanted.WaitForRequests(2, 1s));
+    ASSERT_TRUE(wanted.WaitForRequests(2, 5s));
     const KzStationRequest command = wanted.Requests()[1];
     EXPECT_EQ(command.protocol, 6);
     EXPECT_TRUE(command.hasBarcode);
     EXPECT_EQ(command.flags & 0x02, 0x02);
     EXPECT_EQ(command.barcode, "KZSIM00000000007");
-    ASSERT_TRUE(other.WaitForRequests(2, 1s));
+    ASSERT_TRUE(other.WaitForRequests(2, 5s));
     EXPECT_EQ(other.Requests()[1].problem, "addressed to another barcode");
 }

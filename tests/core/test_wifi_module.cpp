@@ -640,11 +640,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ModuleFirmware, W001BeginWaitsFiveSecondsOtherNamesTheCommandsTimeout)
 {
-    // One transport second is 100 ms and the command's time-out one second: a begin record
-    // answered after 300 ms is in time only under W001's five seconds.
+    // One transport second is 500 ms and the command's time-out two seconds: a begin record
+    // answered after 1750 ms is in time only under W001's five seconds (2500 ms), by a margin
+    // of 750 ms either way that a busy machine does not use up. The chunk and the activation
+    // have the command's 1000 ms, the controller query 1500 ms.
     Options options;
-    options.secondMs = 100;
-    options.commandTimeout = 1;
+    options.secondMs = 500;
+    options.commandTimeout = 2;
     const Bytes image = Firmware(100);
     const auto write = [&](const std::wstring& name) {
         return Run(
@@ -654,9 +656,9 @@ TEST_F(ModuleFirmware, W001BeginWaitsFiveSecondsOtherNamesTheCommandsTimeout)
             },
             options);
     };
-    Station().AddFault(KzStationFault::Delay(300ms).On(0xF5, 11).Times(1));
+    Station().AddFault(KzStationFault::Delay(1750ms).On(0xF5, 11).Times(1));
     EXPECT_EQ(write(L"W001"), KzResult::Ok);
-    Station().AddFault(KzStationFault::Delay(300ms).On(0xF5, 11).Times(1));
+    Station().AddFault(KzStationFault::Delay(1750ms).On(0xF5, 11).Times(1));
     EXPECT_EQ(write(L"W002"), KzResult::TcpReceiveTimeout);
 }
 

@@ -4,6 +4,10 @@
 // its second is shortened), the firmware upgrade over the broadcast transport (whose
 // Communicate returns at the first answer), and the broadcast parameter query answered by
 // several modules. Every case skips outside such a namespace.
+//
+// Each AT exchange waits 3 transport seconds, and the module's answer must come within them:
+// an answer that comes later is taken for none. So the seconds are long enough for the
+// station's thread to answer on a busy machine, yet short where every exchange waits them out.
 
 #include "Kz6Func.h"
 #include "KzBroadcastPeer.h"
@@ -26,7 +30,13 @@ namespace {
 
 constexpr uint16_t ModulePort = 48899;  // inside the private namespace only
 constexpr uint16_t LocalPort = 48898;
-constexpr int UdpSecondMs = 20;  // the AT wait of 3 "seconds" takes 60 ms
+// The UDP transport waits out each AT exchange: 3 "seconds" of 150 ms.
+constexpr int UdpSecondMs = 150;
+// The broadcast transport ends an exchange at the first answer: only an unanswered packet
+// waits out its 3 "seconds" of 300 ms.
+constexpr int BroadcastSecondMs = 300;
+// The parameter query collects the modules' answers for a window of this length.
+constexpr int SearchWindowMs = 1000;
 
 class ModuleNetns : public testing::Test {
 protected:
@@ -62,7 +72,7 @@ protected:
     int OverBroadcast(const std::function<int(Kz6Func&)>& method)
     {
         KzBroadcastPeer peer(ModulePort, LocalPort);
-        peer.SetSecondMsForTests(UdpSecondMs);
+        peer.SetSecondMsForTests(BroadcastSecondMs);
         Kz6Func func(&peer);
         func.atPauseMs = 0;
         return method(func);
@@ -202,7 +212,7 @@ protected:
         KzBroadcastPeer peer(ModulePort, LocalPort);
         EXPECT_EQ(peer.Open(), KzResult::Ok);
         Kz6Func func(&peer);
-        const int result = func.SearchWifiModules(&peer, &modules, 300);
+        const int result = func.SearchWifiModules(&peer, &modules, SearchWindowMs);
         peer.Close();
         return result;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers of the sensor-object and worker-thread tests: a sensor configured as the search page
 // configures one for a station it found (barcode, controller type, TCP to the access point's
-// address and the station's port), with short test time-outs, small conversions, and a wait
-// that keeps the GUI thread's event loop running.
+// address and the station's port), with test time-outs, small conversions, and a wait that
+// keeps the GUI thread's event loop running.
 
 #include "KzSensor.h"
 #include "KzStation.h"
@@ -19,10 +19,18 @@ namespace KzSensorTest {
 
 inline std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-// Short waits: a "second" of the transports lasts 200 ms; the facade waits 1 s for a reply.
-inline void ShortenWaits(KzSensor& sensor)
+// The length of a transport "second" in the sensor tests. A reply a case expects must arrive
+// within it however slowly a busy machine runs the station's thread, so it is a real second:
+// it costs nothing, since a framed reply ends the wait at its 0x5A. Only a case whose outcome
+// is the silence itself waits it out, and such a case may shorten it (SilenceSecondMs).
+constexpr int ReplySecondMs = 1000;
+constexpr int SilenceSecondMs = 200;
+
+// The facade waits one transport second for a reply and for the controller query (in place of
+// the protocol's 5 and 3).
+inline void ShortenWaits(KzSensor& sensor, int secondMs = ReplySecondMs)
 {
-    sensor.m_testTiming.secondMs = 200;
+    sensor.m_testTiming.secondMs = secondMs;
     sensor.m_testTiming.commandTimeout = 1;
     sensor.m_testTiming.queryTimeout = 1;
 }

@@ -62,7 +62,7 @@ protected:
 
     KzStationRequest Command() const
     {
-        EXPECT_TRUE(station->WaitForRequests(2, 1s));
+        EXPECT_TRUE(station->WaitForRequests(2, 5s));
         const std::vector<KzStationRequest> log = station->Requests();
         return log.size() >= 2 ? log.back() : KzStationRequest();
     }
@@ -202,9 +202,11 @@ TEST_F(SensorBroadcast, StationRecordIsReadBackWithoutItsFlag)
     EXPECT_TRUE(wifi.staticip);  // the flag read is not stored
 }
 
-// A read that nobody answers ends with 8026 and changes neither record.
+// A read that nobody answers ends with 8026 and changes neither record. The silence is the
+// outcome here, so it may be short; the controller query before it collects for its own window.
 TEST_F(SensorBroadcast, UnansweredReadChangesNothing)
 {
+    KzSensorTest::ShortenWaits(*sensor, KzSensorTest::SilenceSecondMs);
     station->AddFault(KzStationFault::Silence().On(GroupWifi, 5));
     const KzAPProperty apBefore = *sensor->m_apProperty;
     const KzWifiProperty wifiBefore = *sensor->m_wifiProperty;

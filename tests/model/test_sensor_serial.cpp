@@ -63,36 +63,45 @@ private:
     std::string m_link;
 };
 
-void UseSerial(KzSensor& sensor, const ComLink& link)
+// A Modbus operation reads until the line has been silent for one transport second, and that
+// silence is also all the time the device has to answer: an echo that comes later is taken for
+// no answer. So the second is long enough for the device thread to wake, read the request and
+// write its echo on a busy machine; but every Modbus case waits out one silence after the
+// answer, so it is no longer than that (the table of 35 answers takes about 18 s).
+constexpr int EchoSecondMs = 500;
+
+void UseSerial(KzSensor& sensor, const ComLink& link, int secondMs = EchoSecondMs)
 {
-    KzSensorTest::ShortenWaits(sensor);  // the 1-second line silence lasts 200 ms
+    KzSensorTest::ShortenWaits(sensor, secondMs);
     sensor.m_baseProperty->sendmode = 3;
     sensor.m_serialProperty->serialport = link.Path();
     sensor.m_serialProperty->baudrate = 9600;
 }
 
 // The device side of a pty pair, played by the test on its own thread: reads one request of a
-// known length and answers with the given bytes (none: stays silent).
+// known length and answers with the given bytes (none: stays silent). The device holds a slave
+// descriptor open for its whole life: with no slave open the master reports a hang-up at once,
+// and the device thread would spin on it, taking the processor from the sensor, until the
+// sensor opens the port.
 class PtyDevice {
 public:
     PtyDevice()
     {
-        int slave = -1;
-        if (::openpty(&m_master, &slave, nullptr, nullptr, nullptr) != 0)
+        if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0)
             throw std::runtime_error("openpty failed");
         termios raw{};
-        ::tcgetattr(slave, &raw);
+        ::tcgetattr(m_slave, &raw);
         ::cfmakeraw(&raw);
-        ::tcsetattr(slave, TCSANOW, &raw);
+        ::tcsetattr(m_slave, TCSANOW, &raw);
         char name[128] = {};
-        ::ttyname_r(slave, name, sizeof name);
+        ::ttyname_r(m_slave, name, sizeof name);
         m_slavePath = name;
-        ::close(slave);
     }
     ~PtyDevice()
     {
         if (m_thread.joinable())
             m_thread.join();
+        ::close(m_slave);
         ::close(m_master);
     }
     PtyDevice(const PtyDevice&) = delete;
@@ -103,7 +112,8 @@ public:
     void Serve(size_t requestLength, std::vector<uint8_t> answer)
     {
         m_thread = std::thread([this, requestLength, answer] {
-            const auto end = std::chrono::steady_clock::now() + 3s;
+            // Only a request that never comes whole runs into this limit.
+            const auto end = std::chrono::steady_clock::now() + 10s;
             while (m_request.size() < requestLength && std::chrono::steady_clock::now() < end) {
                 pollfd fd{m_master, POLLIN, 0};
                 if (::poll(&fd, 1, 50) <= 0)
@@ -130,6 +140,7 @@ public:
 
 private:
     int m_master = -1;
+    int m_slave = -1;
     std::string m_slavePath;
     std::vector<uint8_t> m_request;
     std::thread m_thread;
@@ -209,13 +220,15 @@ INSTANTIATE_TEST_SUITE_P(Sensor, ModbusFrames, testing::ValuesIn(AllModbusCases(
 class ModbusBadAnswer : public testing::TestWithParam<ModbusBadRow> {};
 
 // Answers to SetId(1, 9600) that are not its echo: too short, wrong CRC, the exception
-// function, one byte too many, none at all.
+// function, one byte too many, none at all. An answer that came too late would give -1 as well,
+// so the answers get the echo's second; only the silent device's outcome is the silence itself.
 TEST_P(ModbusBadAnswer, GivesMinusOne)
 {
     PtyDevice device;
     ComLink link(device.SlavePath());
     KzSensor sensor;
-    UseSerial(sensor, link);
+    const bool silent = *GetParam().answer == '\0';
+    UseSerial(sensor, link, silent ? KzSensorTest::SilenceSecondMs : EchoSecondMs);
     device.Serve(15, KzHex::FromHex(GetParam().answer));
     EXPECT_EQ(sensor.SetId(1, 9600), KzResult::LocalFailure);
     EXPECT_EQ(device.RequestHex(), ModbusRows[0].request);
@@ -246,7 +259,7 @@ TEST(SensorSerial, LiveReadOverThePort)
     station.Start();
     ComLink link(station.SerialPath());
     KzSensor sensor;
-    UseSerial(sensor, link);
+    UseSerial(sensor, link, KzSensorTest::ReplySecondMs);  // a framed reply ends at its 0x5A
     sensor.m_serialProperty->baudrate = 57600;
     sensor.m_baseProperty->barcode = KzSensorTest::Wide(config.state.barcode);
 

@@ -52,10 +52,29 @@ public:
             throw std::runtime_error("send failed");
     }
 
+    // What a read brought and when it returned.
+    struct Segment {
+        size_t size = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+
     // What arrives until a received segment holds 0x5A, the peer closes or timeout passes;
     // segments receives the size of each piece read.
     Bytes ReadReply(std::chrono::milliseconds timeout, std::vector<size_t>* segments = nullptr,
                     bool* closed = nullptr)
+    {
+        std::vector<Segment> pieces;
+        const Bytes reply = Read(timeout, 0, &pieces, closed);
+        if (segments != nullptr)
+            for (const Segment& piece : pieces)
+                segments->push_back(piece.size);
+        return reply;
+    }
+
+    // What arrives until a received segment holds 0x5A or at least count bytes are in, the peer
+    // closes or timeout passes (count 0: no count); pieces receives each read's size and time.
+    Bytes Read(std::chrono::milliseconds timeout, size_t count, std::vector<Segment>* pieces,
+               bool* closed = nullptr)
     {
         Bytes reply;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -77,9 +96,12 @@ public:
                 return reply;
             }
             reply.insert(reply.end(), chunk.begin(), chunk.begin() + n);
-            if (segments != nullptr)
-                segments->push_back(static_cast<size_t>(n));
+            if (pieces != nullptr)
+                pieces->push_back(
+                    Segment{static_cast<size_t>(n), std::chrono::steady_clock::now()});
             if (std::find(chunk.begin(), chunk.begin() + n, 0x5A) != chunk.begin() + n)
+                return reply;
+            if (count > 0 && reply.size() >= count)
                 return reply;
         }
     }

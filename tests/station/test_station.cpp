@@ -24,7 +24,7 @@ namespace V = KzStationVectors;
 
 namespace {
 
-constexpr auto ReplyWait = 2000ms;  // a reply the station sends at once
+constexpr auto ReplyWait = 5000ms;  // a reply the station sends (the wait ends with it)
 constexpr auto QuietWait = 100ms;   // how long "no reply" is watched for after the log shows
                                     // the request (the station logs before it sends)
 
@@ -296,12 +296,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Fault switches, each on one read, then a normal read ----
 
+// What the client read after its request: the bytes, each read's size and when it returned
+// (from just before the request was sent), whether the station closed the connection.
+struct Received {
+    Bytes bytes;
+    std::vector<size_t> segments;
+    std::vector<std::chrono::microseconds> arrivals;
+    bool closed = false;
+};
+
 struct FaultCase {
     const char* name;
     KzStationFault fault;
-    std::function<void(const Bytes& received, const std::vector<size_t>& segments, bool closed,
-                       std::chrono::milliseconds elapsed)>
-        check;
+    std::function<void(const Received& received)> check;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out)
@@ -316,15 +323,26 @@ TEST_P(StationFaults, MisbehaveOnceThenAnswerNormally)
     StartStation();
     KzStationFault fault = GetParam().fault;
     station->AddFault(fault.On(0xA7, 2).Times(1));
-    client->Send(FromHex(V::ReadRequest));
-    std::vector<size_t> segments;
-    bool closed = false;
     const auto start = std::chrono::steady_clock::now();
-    const Bytes received = client->ReadReply(
-        fault.silence || fault.truncateFrame > 0 ? QuietWait : ReplyWait, &segments, &closed);
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
-    GetParam().check(received, segments, closed, elapsed);
+    client->Send(FromHex(V::ReadRequest));
+    // A silent station is watched once the log shows the request; a frame cut before its
+    // 0x5A is read until its bytes are in; any other reply until its 0x5A.
+    std::vector<TcpClient::Segment> pieces;
+    Received received;
+    if (fault.silence) {
+        ASSERT_TRUE(station->WaitForRequests(1, ReplyWait));
+        received.bytes = client->Read(QuietWait, 0, &pieces, &received.closed);
+    } else {
+        const size_t count =
+            fault.truncateFrame > 0 ? FromHex(V::ReadReply).size() - fault.truncateFrame : 0;
+        received.bytes = client->Read(ReplyWait, count, &pieces, &received.closed);
+    }
+    for (const TcpClient::Segment& piece : pieces) {
+        received.segments.push_back(piece.size);
+        received.arrivals.push_back(
+            std::chrono::duration_cast<std::chrono::microseconds>(piece.at - start));
+    }
+    GetParam().check(received);
     ASSERT_TRUE(station->WaitForRequests(1, ReplyWait));
     EXPECT_TRUE(station->Requests()[0].faulted);
     if (fault.close)
@@ -339,74 +357,91 @@ kzstationtest::Reply6 Plain(const Bytes& received)
     return kzstationtest::ReadReply6(received, false, 150);
 }
 
+// The times below are lower bounds only: a busy machine delivers late, never early. The split
+// is seen as two reads when the client reads the first half before the second comes, so the
+// gap between them is wide.
+constexpr auto DelayTime = 300ms;
+constexpr auto SplitGap = 600ms;
+constexpr auto TrickleGap = 10ms;
+
+// Microseconds as a number, which a failed check prints readably.
+long long Us(std::chrono::microseconds time)
+{
+    return time.count();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Switches, StationFaults,
     ::testing::Values(
-        FaultCase{
-            "silence", KzStationFault::Silence(),
-            [](const Bytes& r, const std::vector<size_t>&, bool closed, std::chrono::milliseconds) {
-                EXPECT_TRUE(r.empty());
-                EXPECT_FALSE(closed);
-            }},
-        FaultCase{"delay", KzStationFault::Delay(300ms),
-                  [](const Bytes& r, const std::vector<size_t>&, bool,
-                     std::chrono::milliseconds elapsed) {
-                      EXPECT_EQ(Hex(r), V::ReadReply);
-                      EXPECT_GE(elapsed.count(), 290);
+        FaultCase{"silence", KzStationFault::Silence(),
+                  [](const Received& r) {
+                      EXPECT_TRUE(r.bytes.empty());
+                      EXPECT_FALSE(r.closed);
                   }},
-        FaultCase{"split", KzStationFault::Split(150ms),
-                  [](const Bytes& r, const std::vector<size_t>& segments, bool,
-                     std::chrono::milliseconds) {
-                      EXPECT_EQ(Hex(r), V::ReadReply);
-                      ASSERT_EQ(segments.size(), 2u);
-                      EXPECT_EQ(segments[0], ReadReplyBytes.size() / 2);
+        FaultCase{"delay", KzStationFault::Delay(DelayTime),
+                  [](const Received& r) {
+                      EXPECT_EQ(Hex(r.bytes), V::ReadReply);
+                      ASSERT_FALSE(r.arrivals.empty());
+                      EXPECT_GE(Us(r.arrivals.front()), Us(DelayTime));
                   }},
-        FaultCase{"trickle", KzStationFault::Trickle(5ms),
-                  [](const Bytes& r, const std::vector<size_t>& segments, bool,
-                     std::chrono::milliseconds elapsed) {
-                      EXPECT_EQ(Hex(r), V::ReadReply);
-                      EXPECT_GT(segments.size(), ReadReplyBytes.size() / 4);
-                      const auto gaps = static_cast<long long>(ReadReplyBytes.size()) - 1;
-                      EXPECT_GE(elapsed.count(), 5 * gaps - 10);
+        FaultCase{"split", KzStationFault::Split(SplitGap),
+                  [](const Received& r) {
+                      EXPECT_EQ(Hex(r.bytes), V::ReadReply);
+                      ASSERT_EQ(r.segments.size(), 2u);
+                      EXPECT_EQ(r.segments[0], ReadReplyBytes.size() / 2);
+                      EXPECT_GE(Us(r.arrivals[1]), Us(SplitGap));
+                  }},
+        // Byte k leaves the station no sooner than k gaps after the request came: no read
+        // returns more bytes than the time since the request allows.
+        FaultCase{"trickle", KzStationFault::Trickle(TrickleGap),
+                  [](const Received& r) {
+                      EXPECT_EQ(Hex(r.bytes), V::ReadReply);
+                      EXPECT_GT(r.segments.size(), 1u);
+                      size_t bytes = 0;
+                      for (size_t i = 0; i < r.segments.size(); ++i) {
+                          bytes += r.segments[i];
+                          EXPECT_GE(Us(r.arrivals[i]), Us(TrickleGap * static_cast<int>(bytes - 1)))
+                              << bytes << " bytes by read " << i;
+                      }
                   }},
         FaultCase{"wrong_xor", KzStationFault::WrongXor(),
-                  [](const Bytes& r, const std::vector<size_t>&, bool, std::chrono::milliseconds) {
-                      const auto reply = Plain(r);
+                  [](const Received& r) {
+                      const auto reply = Plain(r.bytes);
                       EXPECT_FALSE(reply.xorOk);
                       EXPECT_TRUE(reply.crcOk);
                   }},
         FaultCase{"wrong_crc", KzStationFault::WrongCrc(),
-                  [](const Bytes& r, const std::vector<size_t>&, bool, std::chrono::milliseconds) {
-                      const auto reply = Plain(r);
+                  [](const Received& r) {
+                      const auto reply = Plain(r.bytes);
                       EXPECT_TRUE(reply.xorOk);
                       EXPECT_FALSE(reply.crcOk);
                   }},
         FaultCase{"wrong_group", KzStationFault::WrongGroup(),
-                  [](const Bytes& r, const std::vector<size_t>&, bool, std::chrono::milliseconds) {
-                      const auto reply = Plain(r);
+                  [](const Received& r) {
+                      const auto reply = Plain(r.bytes);
                       EXPECT_TRUE(reply.xorOk && reply.crcOk);
                       EXPECT_EQ(reply.group, 0xA8);
                       EXPECT_EQ(reply.code, 0x82);
                   }},
         FaultCase{"acknowledge_only", KzStationFault::AcknowledgeOnly(),
-                  [](const Bytes& r, const std::vector<size_t>&, bool, std::chrono::milliseconds) {
-                      EXPECT_EQ(Hex(Plain(r).app), "01A000040000000000");
+                  [](const Received& r) {
+                      EXPECT_EQ(Hex(Plain(r.bytes).app), "01A000040000000000");
                   }},
         FaultCase{"truncate_body", KzStationFault::TruncateBody(5),
-                  [](const Bytes& r, const std::vector<size_t>&, bool, std::chrono::milliseconds) {
-                      EXPECT_EQ(kzstationtest::BodyOf(r).size(),
+                  [](const Received& r) {
+                      EXPECT_EQ(kzstationtest::BodyOf(r.bytes).size(),
                                 kzstationtest::BodyOf(ReadReplyBytes).size() - 5);
-                      EXPECT_EQ(r.back(), 0x5A);
+                      EXPECT_EQ(r.bytes.back(), 0x5A);
                   }},
         FaultCase{"truncate_frame", KzStationFault::TruncateFrame(1),
-                  [](const Bytes& r, const std::vector<size_t>&, bool, std::chrono::milliseconds) {
-                      EXPECT_EQ(Hex(r),
+                  [](const Received& r) {
+                      EXPECT_EQ(Hex(r.bytes),
                                 Hex(Bytes(ReadReplyBytes.begin(), ReadReplyBytes.end() - 1)));
                   }},
         FaultCase{"oversize_frame", KzStationFault::Oversize(40000),
-                  [](const Bytes& r, const std::vector<size_t>&, bool, std::chrono::milliseconds) {
-                      EXPECT_GT(r.size(), 32767u);
-                      const auto reply = Plain(r);
+                  [](const Received& r) {
+                      EXPECT_GT(r.bytes.size(), 32767u);
+                      const auto reply = Plain(r.bytes);
                       EXPECT_TRUE(reply.xorOk && reply.crcOk);
                       EXPECT_EQ(reply.data.size(), 40000u);
                       EXPECT_EQ(Hex(Bytes(reply.data.begin(), reply.data.begin() + 27)),
@@ -414,16 +449,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "12131415161718191A");
                   }},
         FaultCase{"oversize_data", KzStationFault::Oversize(1100),
-                  [](const Bytes& r, const std::vector<size_t>&, bool, std::chrono::milliseconds) {
-                      EXPECT_LT(r.size(), 32767u);
-                      EXPECT_EQ(Plain(r).data.size(), 1100u);
+                  [](const Received& r) {
+                      EXPECT_LT(r.bytes.size(), 32767u);
+                      EXPECT_EQ(Plain(r.bytes).data.size(), 1100u);
                   }},
-        FaultCase{
-            "close", KzStationFault::Close(),
-            [](const Bytes& r, const std::vector<size_t>&, bool closed, std::chrono::milliseconds) {
-                EXPECT_TRUE(r.empty());
-                EXPECT_TRUE(closed);
-            }}),
+        FaultCase{"close", KzStationFault::Close(),
+                  [](const Received& r) {
+                      EXPECT_TRUE(r.bytes.empty());
+                      EXPECT_TRUE(r.closed);
+                  }}),
     [](const ::testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
 
 TEST_F(StationFaults, ProtocolThreeIsSparedUnlessAsked)
@@ -435,6 +469,7 @@ TEST_F(StationFaults, ProtocolThreeIsSparedUnlessAsked)
     station->ClearFaults();
     station->AddFault(KzStationFault::Silence().OnProtocol3().Times(1));
     client->Send(FromHex(V::QueryRequest));
+    ASSERT_TRUE(station->WaitForRequests(3, ReplyWait));
     EXPECT_TRUE(client->ReadReply(QuietWait).empty());
     ExpectNormalRead();
 }
@@ -576,10 +611,18 @@ TEST(StationLifecycle, StopsPromptlyWithPendingWork)
     waiting.Send(FromHex(V::ReadRequest));
     idle.Send(Bytes{0xA5, 0xA5, 0xA5});  // a frame that never ends
     ASSERT_TRUE(station.WaitForRequests(1, ReplyWait));
+    // An answer on a third connection: the station has taken in what came before it and goes
+    // back to its wait, which nothing but Stop() ends before the pending answer is due.
+    TcpClient probe("127.0.0.1", station.TcpPort());
+    probe.Send(FromHex(V::QueryRequest));
+    ASSERT_FALSE(probe.ReadReply(ReplyWait).empty());
 
+    // A stop that waited for the pending answer would last ten seconds.
     const auto start = std::chrono::steady_clock::now();
     station.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_LT(Us(took), Us(3s));
     EXPECT_FALSE(station.Running());
     bool closed = false;
     EXPECT_TRUE(waiting.ReadReply(ReplyWait, nullptr, &closed).empty());

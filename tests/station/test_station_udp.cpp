@@ -143,7 +143,7 @@ TEST_F(StationUdp, BothStationsAnswerTheSearch)
     std::sort(barcodes.begin(), barcodes.end());
     EXPECT_EQ(barcodes, (std::vector<std::string>{V::StationBarcode, OtherBarcode}));
 
-    ASSERT_TRUE(first.WaitForRequests(1, 1000ms));
+    ASSERT_TRUE(first.WaitForRequests(1, 3000ms));
     const KzStationRequest logged = first.Requests()[0];
     EXPECT_EQ(logged.transport, KzStationTransport::Udp);
     EXPECT_EQ(logged.protocol, 3);
@@ -160,14 +160,18 @@ TEST_F(StationUdp, OnlyTheAddressedStationAnswersACommand)
     kzstationtest::Request6 request;
     request.barcode = OtherBarcode;
     searcher.Broadcast(kzstationtest::BuildRequest(request));
-    const auto replies = searcher.Collect(2, 300ms);
+    // The addressed station's answer, then the other station's silence, watched once both
+    // logged the request.
+    const auto replies = searcher.Collect(1, 3000ms);
     ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(first.WaitForRequests(1, 3000ms));
+    ASSERT_TRUE(second.WaitForRequests(1, 3000ms));
+    EXPECT_TRUE(searcher.Collect(1, 300ms).empty()) << "one answer only";
     const auto reply = kzstationtest::ReadReply6(replies[0], true, 150);
     EXPECT_TRUE(reply.xorOk && reply.crcOk);
     EXPECT_EQ(std::string(reply.header.begin() + 10, reply.header.begin() + 26), OtherBarcode);
     EXPECT_EQ(reply.code, 0x82);
 
-    ASSERT_TRUE(first.WaitForRequests(1, 1000ms));
     EXPECT_EQ(first.Requests()[0].problem, "addressed to another barcode");
     EXPECT_EQ(first.Requests()[0].answer, KzStationAnswer::Kind::Nothing);
 }
