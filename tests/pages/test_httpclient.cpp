@@ -400,7 +400,9 @@ void TestHttpClient::transferTimeout()
     elapsed.start();
     client.request(HttpClient::ListRequest, m_server->url(kListPath), QString(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(recorder.finished(), 5000);
-    QVERIFY(elapsed.elapsed() >= 300);
+    // Qt times the transfer with a coarse timer, which may fire up to 5 % of its interval
+    // early so as to wake together with other timers: 285 ms is the soonest it may end.
+    QVERIFY2(elapsed.elapsed() >= 285, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(recorder.shape(), (QStringList{"error", "finish 0"}));
     QCOMPARE(HttpClient::transferTimeout(), 300);
 }
