@@ -81,6 +81,7 @@ done
 # beside the other tests that start one) never share a display. A screen a little higher than the
 # window (848 pixels at most), so that the window gets its full height; the program's start-up
 # takes it from the screen.
+: >"$work/display"  # there before the server starts, so that the wait below can read it
 Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 1 300); do

@@ -31,7 +31,11 @@ trap cleanup EXIT
 # The display: Xvfb takes a free display number itself and writes it to descriptor 3 once it
 # accepts connections (-displayfd). Tests that start their servers at the same moment thus never
 # share a display, as two "xvfb-run -a" can (each sees the same number free and takes it).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: by default the server resets when its last client leaves and drops every connection
+# still being set up. The xwininfo calls below come and go while the program connects, so one
+# leaving at that moment would drop the program's connection ("could not connect to display").
+: >"$work/display"  # there before the server starts, so that the wait below can read it
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 1 300); do
   [ "$(wc -l <"$work/display")" -ge 1 ] && break
@@ -65,6 +69,12 @@ for _ in $(seq 1 300); do
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "FAIL: the program ended before its window appeared; its output:"
     cat "$log"
+    if kill -0 "$xvfb" 2>/dev/null; then
+      echo "The X server on $DISPLAY still runs; its output:"
+    else
+      echo "The X server on $DISPLAY has ended; its output:"
+    fi
+    cat "$work/xvfb.log"
     exit 1
   fi
   # Top-level windows of the program (its WM_CLASS carries the program's name).
