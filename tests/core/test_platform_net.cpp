@@ -22,10 +22,7 @@ using kztest::MsSince;
 
 namespace {
 
-// Upper slack for time-out checks: a busy machine or a sanitized build may end a wait hundreds
-// of milliseconds late, while a wait that does not end at its time-out (none, or one read in
-// the wrong unit) lasts far longer.
-constexpr int kSlackMs = 1000;
+constexpr int kSlackMs = kztest::TimeoutSlackMs;
 
 class PrivateNet : public testing::Test {
 protected:

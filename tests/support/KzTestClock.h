@@ -13,4 +13,9 @@ inline long long MsSince(std::chrono::steady_clock::time_point start)
         .count();
 }
 
+// Upper slack for the platform layer's time-out checks: a busy machine or a sanitized build may
+// end a wait hundreds of milliseconds late, while a wait that does not end at its time-out (none,
+// or one read in the wrong unit) lasts far longer.
+constexpr int TimeoutSlackMs = 1000;
+
 }  // namespace kztest
