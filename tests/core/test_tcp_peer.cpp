@@ -394,20 +394,21 @@ TEST(TcpPeer, ReplyKeepingThePaceOfASlowLineIsReadWhole)
     EXPECT_EQ(Hex(reply.data(), replyLen), Hex(whole));
 }
 
-// The same reply at half that pace (24 bytes every 50 ms, 40 pieces over 2 s) outruns the line
-// time, and the exchange cuts it: its limit, 500 ms plus the line time of the bytes received,
-// grows by 25 ms for each piece due 50 ms after the one before, so it overtakes the reply at
-// about twice the time-out (1 s), halfway through, with 3207. The result alone tells a line
-// time that is too large apart, however busy the machine: twice the right one grows the limit
-// exactly as fast as the pieces come (ten times faster still), and an exchange's end three
-// times too long lies past the reply's end at 3 s; each reads the reply whole. A piece that
-// comes late only moves the cut earlier, since fewer bytes have arrived by then, so the lower
-// bound is the rule itself: not before the time-out plus the line time of the bytes the
-// exchange took (counted in the buffer). A line time a third of the right one cuts at about
-// 600 ms, where that bound is about 800 ms.
+// The same kind of reply at half that pace (24 bytes every 50 ms, 50 pieces over 2.5 s) outruns
+// the line time, and the exchange cuts it: its limit, the 500 ms time-out plus the line time of
+// the bytes received, grows by 25 ms for each piece due 50 ms after the one before, so it
+// overtakes the reply at about twice the time-out (1 s) with 3207. The result alone tells these
+// faults apart: a line time twice the right one grows the limit exactly as fast as the pieces
+// come (ten times the right one, five times as fast), an exchange's end three times too long
+// grows it by 75 ms a piece, and a time-out three times too long moves the cut to about 3 s,
+// past the reply's end; each reads the reply whole. A piece that comes late only moves the cut
+// earlier, since fewer bytes have arrived by then, so the lower bound is the rule itself: not
+// before the time-out plus the line time of the bytes the exchange took (counted in the
+// buffer). A line time a third of the right one cuts at about 600 ms, where that bound is about
+// 775 ms.
 TEST(TcpPeer, ReplyAtHalfTheLinePaceIsCutAtAboutTwiceTheTimeout)
 {
-    constexpr int kPieces = 40;
+    constexpr int kPieces = 50;
     constexpr int kTimeoutMs = 500;
     std::vector<Bytes> pieces;
     PacedReply(kPieces, pieces);
