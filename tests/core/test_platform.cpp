@@ -470,8 +470,9 @@ TEST(PlatformClock, DeadlineCountsDownAndExpires)
 
 // The whole milliseconds left are rounded up, so a wait for them never ends before the
 // deadline: never fewer than the time left once the call returned, rounded up, and never more
-// than the time left before it, rounded up. Rounded down, the count falls below the first
-// bound for every fraction of a millisecond that is left.
+// than the time left before it, rounded up. Rounded down, the count falls one below the first
+// bound for each of these fractions of a millisecond (unless the call itself took longer than
+// the fraction); rounded to the nearest, for those under a half.
 TEST(PlatformClock, RemainingTimeIsRoundedUpToWholeMilliseconds)
 {
     using std::chrono::ceil;

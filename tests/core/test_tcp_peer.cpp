@@ -96,8 +96,9 @@ kzplatform::Socket Listener(int backlog, uint16_t& port)
 
 // A station played by a script: take one connection, read the request (requestSize bytes),
 // send segment k (from 0) gap x (k + 1) after the request arrived (none once the client has
-// closed), then close or hold the connection until the client goes away. The times are fixed from the request on, so a
-// segment that leaves late on a busy machine delays only itself, not the ones after it.
+// closed), then close or hold the connection until the client goes away. The times are fixed
+// from the request on, so a segment that leaves late on a busy machine delays only itself, not
+// the ones after it.
 struct Script {
     std::vector<Bytes> segments;
     bool closeAfter = false;
