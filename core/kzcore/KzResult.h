@@ -18,8 +18,10 @@ constexpr int TcpConnect = 3203;         // connect failed, refused or timed out
 constexpr int TcpSendWait = 3204;        // not ready for sending within 3 s
 constexpr int TcpSend = 3205;            // sending failed
 constexpr int TcpReceive = 3206;         // reading failed, peer closed, buffer full without 0x5A
-// Nothing arrived within the time-out, or a reply still arriving when the exchange's time was
-// over (the time-out plus the line time of the bytes received; see KzTcpPeer::Communicate).
+// A wait of the time-out brought nothing (no reply at all, or none of the rest of one), or the
+// exchange's time (the time-out plus the line time of the bytes received; see
+// KzTcpPeer::Communicate) was over before the reply was complete: a reply still arriving then,
+// or one that stopped part-way and stayed silent until then.
 constexpr int TcpReceiveTimeout = 3207;
 
 // Transports: adapters, UDP and broadcast

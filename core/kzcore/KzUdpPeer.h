@@ -19,18 +19,21 @@ public:
     ~KzUdpPeer() override;
 
     // Sends, then takes datagrams one after the other into reply until one holds 0x5A; the
-    // reply ends at the last 0x5A of that datagram. The whole exchange lasts at most timeout
-    // seconds. 0, 3302 (no socket), 3303 (send failed) or 3304 (no complete reply).
+    // reply ends at the last 0x5A of that datagram. Datagrams are awaited for at most timeout
+    // seconds from the send; then the socket is closed (see Close). 0, 3302 (no socket), 3303
+    // (send failed) or 3304 (no complete reply).
     int Communicate(const char* request, int requestLen, char* reply, unsigned int* replyLen,
                     int timeout) override;
     // Sends, then returns the first datagram of one byte or more, whole, without looking for
-    // 0x5A. 0, 3304, or the socket library's error number when the socket cannot be made or
-    // the send fails.
+    // 0x5A, awaiting it for at most timeout seconds; then the socket is closed (see Close).
+    // 0, 3304, or the socket library's error number when the socket cannot be made or the
+    // send fails.
     int CommunicateOnce(const char* request, int requestLen, char* reply, unsigned int* replyLen,
                         int timeout) override;
     int GetPeerType() override { return Udp; }
 
-    // Shuts down and closes the socket of an exchange, if there is one.
+    // Shuts down and closes the socket of an exchange, if there is one, then pauses 10 ms.
+    // Every exchange that made its socket ends with this.
     void Close();
 
     // For tests only: the length of one second of the time-outs, 1000 ms by default.

@@ -12,6 +12,7 @@
 #include "KzSocket.h"
 #include "KzTestClock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -140,40 +141,91 @@ TEST(PlatformTcp, SendToAClosedConnectionFailsWithoutSigpipe)
     EXPECT_GE(error, 10000);
 }
 
-TEST(PlatformTcp, SendAllGivesUpAtItsDeadlineWhenThePeerReadsNothing)
-{
-    TcpPair pair(4096);
-    const std::vector<unsigned char> data(32u << 20, 0);
-    const auto start = SteadyClock::now();
-    const Result<size_t> sent = pair.client.SendAll(data.data(), data.size(), 200);
-    const long long elapsed = MsSince(start);
-    EXPECT_EQ(sent.error, ErrorTimedOut);
-    EXPECT_LT(sent.value, data.size());
-    EXPECT_GE(elapsed, 200);
-    EXPECT_LT(elapsed, 200 + kSlackMs);
-}
-
 // ---- Waits ------------------------------------------------------------------------------
 
-TEST(PlatformWait, ReadableWaitEndsWithItsTimeout)
+// Each bounded wait of the layer, given nothing to wait for, ends when its time-out of a
+// second has passed, and not before. One three times too long ends a second past the bound;
+// one a third as long ends before the time-out.
+enum class WaitKind { Readable, Writable, SendAll, AnyReadable, Accept };
+
+struct TimedWaitCase {
+    const char* name;
+    WaitKind kind;
+};
+void PrintTo(const TimedWaitCase& c, std::ostream* os) { *os << c.name; }
+
+class PlatformTimedWait : public testing::TestWithParam<TimedWaitCase> {};
+
+// Sends until the socket takes nothing more and stays full: the peer reads nothing.
+void FillSendBuffer(Socket& socket)
 {
-    TcpPair pair;
-    const auto start = SteadyClock::now();
-    const Result<bool> readable = pair.client.WaitReadable(150);
-    const long long elapsed = MsSince(start);
-    ASSERT_TRUE(readable.Ok());
-    EXPECT_FALSE(readable.value);
-    EXPECT_GE(elapsed, 150);
-    EXPECT_LT(elapsed, 150 + kSlackMs);
+    const std::vector<unsigned char> chunk(65536, 0x33);
+    for (int round = 0; round < 100; ++round) {
+        while (socket.Send(chunk.data(), chunk.size()).Ok()) {
+        }
+        if (!socket.WaitWritable(20).value)
+            return;
+    }
+    ADD_FAILURE() << "the send buffer never stayed full";
 }
 
-TEST(PlatformWait, AcceptWithoutCallerTimesOut)
+TEST_P(PlatformTimedWait, EndsAtItsTimeout)
 {
-    Listener listener;
+    constexpr int kTimeoutMs = 1000;
+    TcpPair pair(4096);  // the accepted end takes little and reads nothing
+    Listener idle;       // nobody connects to it
+    std::vector<unsigned char> data;
+    std::vector<Socket> sockets;
+    if (GetParam().kind == WaitKind::SendAll)
+        data.assign(32u << 20, 0);  // far more than the two ends hold
+    if (GetParam().kind == WaitKind::Writable)
+        FillSendBuffer(pair.client);
+    if (GetParam().kind == WaitKind::AnyReadable) {
+        sockets.push_back(std::move(pair.client));
+        sockets.push_back(Socket());  // a closed entry is never ready
+    }
+
+    bool timedOut = false;
     const auto start = SteadyClock::now();
-    EXPECT_EQ(listener.socket.Accept(100).error, ErrorTimedOut);
-    EXPECT_GE(MsSince(start), 100);
+    switch (GetParam().kind) {
+    case WaitKind::Readable: {
+        const Result<bool> readable = pair.client.WaitReadable(kTimeoutMs);
+        timedOut = readable.Ok() && !readable.value;
+        break;
+    }
+    case WaitKind::Writable: {
+        const Result<bool> writable = pair.client.WaitWritable(kTimeoutMs);
+        timedOut = writable.Ok() && !writable.value;
+        break;
+    }
+    case WaitKind::SendAll: {
+        const Result<size_t> sent = pair.client.SendAll(data.data(), data.size(), kTimeoutMs);
+        timedOut = sent.error == ErrorTimedOut && sent.value < data.size();
+        break;
+    }
+    case WaitKind::AnyReadable: {
+        const Result<std::vector<bool>> ready = Socket::WaitAnyReadable(sockets, kTimeoutMs);
+        timedOut = ready.Ok() && ready.value == std::vector<bool>({false, false});
+        break;
+    }
+    case WaitKind::Accept:
+        timedOut = idle.socket.Accept(kTimeoutMs).error == ErrorTimedOut;
+        break;
+    }
+    const long long elapsed = MsSince(start);
+    EXPECT_TRUE(timedOut);
+    EXPECT_GE(elapsed, kTimeoutMs);
+    EXPECT_LT(elapsed, kTimeoutMs + kSlackMs);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlatformTimedWait,
+    testing::Values(TimedWaitCase{"readable", WaitKind::Readable},
+                    TimedWaitCase{"writable_while_full", WaitKind::Writable},
+                    TimedWaitCase{"send_all_to_a_peer_that_reads_nothing", WaitKind::SendAll},
+                    TimedWaitCase{"any_readable", WaitKind::AnyReadable},
+                    TimedWaitCase{"accept_without_caller", WaitKind::Accept}),
+    [](const testing::TestParamInfo<TimedWaitCase>& row) { return std::string(row.param.name); });
 
 TEST(PlatformWait, WritableWaitOnAnUnconnectedSocketFails)
 {
@@ -416,11 +468,39 @@ TEST(PlatformClock, DeadlineCountsDownAndExpires)
     EXPECT_EQ(never.RemainingMs(), 2147483647);
 }
 
-TEST(PlatformClock, SleepLastsAtLeastItsTime)
+// The whole milliseconds left are rounded up, so a wait for them never ends before the
+// deadline: never fewer than the time left once the call returned, rounded up, and never more
+// than the time left before it, rounded up. Rounded down, the count falls one below the first
+// bound for each of these fractions of a millisecond (unless the call itself took longer than
+// the fraction); rounded to the nearest, for those under a half.
+TEST(PlatformClock, RemainingTimeIsRoundedUpToWholeMilliseconds)
 {
-    const auto start = SteadyNow();
-    SleepMs(30);
-    EXPECT_GE(MsSince(start), 30);
+    using std::chrono::ceil;
+    for (const int fractionUs : {100, 300, 500, 700, 900}) {
+        const Deadline deadline(std::chrono::microseconds(10000 + fractionUs));
+        const auto before = SteadyClock::now();
+        const int remaining = deadline.RemainingMs();
+        const auto after = SteadyClock::now();
+        EXPECT_GE(remaining, ceil<milliseconds>(deadline.When() - after).count()) << fractionUs;
+        EXPECT_LE(remaining, ceil<milliseconds>(deadline.When() - before).count()) << fractionUs;
+    }
+}
+
+// Each of ten sleeps of 20 ms lasts at least that; the shortest must end within twice that. A
+// busy machine lengthens some sleeps, but not all ten, while a sleep three times too long
+// makes every one last at least 60 ms.
+TEST(PlatformClock, SleepLastsItsTime)
+{
+    long long shortestUs = std::numeric_limits<long long>::max();
+    for (int round = 0; round < 10; ++round) {
+        const auto start = SteadyNow();
+        SleepMs(20);
+        const long long us =
+            std::chrono::duration_cast<std::chrono::microseconds>(SteadyNow() - start).count();
+        EXPECT_GE(us, 20000) << "round " << round;
+        shortestUs = std::min(shortestUs, us);
+    }
+    EXPECT_LT(shortestUs, 40000);
 }
 
 TEST(PlatformProcess, StartUpIgnoresSigpipe)

@@ -209,12 +209,14 @@ TEST_F(PrivateNet, DeviceBindingChecksTheInterfaceName)
 TEST_F(PrivateNet, ConnectToAnAbsentHostEndsAtItsTimeout)
 {
     // 10.77.0.2 is on v0's network but nobody answers there: the attempt hangs in address
-    // resolution for seconds, longer than the time-out.
+    // resolution for about 3 s (three unanswered requests a second apart), longer than the
+    // time-out of a second. A time-out three times too long ends a second past the bound, at
+    // about the moment the system gives up on the address.
     Result<Socket> made = Socket::Tcp();
     ASSERT_TRUE(made.Ok());
     const auto start = SteadyClock::now();
-    EXPECT_EQ(made.value.Connect("10.77.0.2", 5007, 200), ErrorTimedOut);
+    EXPECT_EQ(made.value.Connect("10.77.0.2", 5007, 1000), ErrorTimedOut);
     const long long elapsed = MsSince(start);
-    EXPECT_GE(elapsed, 200);
-    EXPECT_LT(elapsed, 200 + kSlackMs);
+    EXPECT_GE(elapsed, 1000);
+    EXPECT_LT(elapsed, 1000 + kSlackMs);
 }

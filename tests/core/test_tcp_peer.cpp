@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -32,9 +33,23 @@ namespace V = KzStationVectors;
 
 namespace {
 
-// How much later than its time-out a single wait may end on a busy machine. The faults these
-// bounds catch are waits that ignore the time-out: they last seconds longer or never end.
+// How much later than its time-out a single wait may end on a busy machine. The waits these
+// bounds check last a second (or more), so a wait three times too long ends at least a second
+// past the bound, and one that ignores its time-out later still or never.
 constexpr long long kSlackMs = 1000;
+
+long long UsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// The line time the exchange adds for the bytes it received: 10 bits a byte at 9,600 baud.
+std::chrono::microseconds LineTime(size_t bytes)
+{
+    return std::chrono::microseconds(static_cast<long long>(bytes) * 10 * 1000000 / 9600);
+}
 
 std::string Hex(const Bytes& bytes) { return KzHex::ToHex(bytes); }
 std::string Hex(const char* bytes, size_t size)
@@ -80,9 +95,10 @@ kzplatform::Socket Listener(int backlog, uint16_t& port)
 }
 
 // A station played by a script: take one connection, read the request (requestSize bytes),
-// send segment k (from 0) gap x (k + 1) after the request arrived, then close or hold the
-// connection until the client goes away. The times are fixed from the request on, so a
-// segment that leaves late on a busy machine delays only itself, not the ones after it.
+// send segment k (from 0) gap x (k + 1) after the request arrived (none once the client has
+// closed), then close or hold the connection until the client goes away. The times are fixed
+// from the request on, so a segment that leaves late on a busy machine delays only itself, not
+// the ones after it.
 struct Script {
     std::vector<Bytes> segments;
     bool closeAfter = false;
@@ -135,6 +151,8 @@ private:
         for (const Bytes& segment : m_script.segments) {
             due += m_script.gap;
             std::this_thread::sleep_until(due);
+            if (ClientLeft(link, chunk))
+                return;
             link.SendAll(segment.data(), segment.size(), 2000);
         }
         if (m_script.closeAfter)
@@ -148,6 +166,15 @@ private:
             if (!got.Ok() || got.value == 0)
                 break;
         }
+    }
+
+    // True once the client has closed its end: the rest of the script is not sent.
+    static bool ClientLeft(kzplatform::Socket& link, std::vector<uint8_t>& chunk)
+    {
+        if (!link.WaitReadable(0).value)
+            return false;
+        const auto got = link.Receive(chunk.data(), chunk.size());
+        return !got.Ok() || got.value == 0;
     }
 
     Script m_script;
@@ -274,21 +301,36 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"peer_closes_without_answer", {}, true, 64, false, KzResult::TcpReceive, ""}),
     [](const testing::TestParamInfo<ExchangeCase>& row) { return std::string(row.param.name); });
 
-TEST(TcpPeer, SilentPeerTimesOutAfterTheTimeout)
+// A wait that gets nothing ends one time-out (1 s here) after it began, whether nothing came
+// at all or the station fell silent after part of a reply. The burst of 4,000 bytes without
+// 0x5A pushes the exchange's end 4.2 s (its line time) past the time-out, so there it is each
+// wait's own limit that ends the exchange: a wait three times too long would end it after 3 s.
+struct SilenceCase {
+    const char* name;
+    std::vector<Bytes> segments;  // sent 40 ms after the request arrived
+    long long lastDueMs;          // when the last of them is due
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+
+class TcpSilence : public testing::TestWithParam<SilenceCase> {};
+
+TEST_P(TcpSilence, EndsOneTimeoutAfterTheLastByte)
 {
-    ScriptedServer server(Script{{}, false, kRequest.size()});
+    const SilenceCase& c = GetParam();
+    ScriptedServer server(Script{c.segments, false, kRequest.size()});
     KzTcpPeer peer;
     ASSERT_EQ(peer.Connect("127.0.0.1", server.Port(), 3), KzResult::Ok);
     LogCapture logs;
-    char reply[64];
-    unsigned int replyLen = sizeof reply;
+    std::vector<char> reply(8192);
+    unsigned int replyLen = static_cast<unsigned int>(reply.size());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(peer.Communicate(reinterpret_cast<const char*>(kRequest.data()),
-                               static_cast<int>(kRequest.size()), reply, &replyLen, 1),
+                               static_cast<int>(kRequest.size()), reply.data(), &replyLen, 1),
               KzResult::TcpReceiveTimeout);
     const long long elapsed = MsSince(start);
-    EXPECT_GE(elapsed, 1000);
-    EXPECT_LT(elapsed, 1000 + kSlackMs);
+    EXPECT_GE(elapsed, c.lastDueMs + 1000);
+    EXPECT_LT(elapsed, c.lastDueMs + 1000 + kSlackMs);
     const auto texts = logs.Texts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back().rfind("TCP communicate to recv data time out! Wait time: 00:00:01.", 0),
@@ -296,27 +338,43 @@ TEST(TcpPeer, SilentPeerTimesOutAfterTheTimeout)
         << texts.back();
 }
 
-// A station behind a slow bridge whose reply keeps the pace of a 9,600-baud line (960 bytes a
-// second: 24 bytes every 25 ms) is read whole, although the 1,920 bytes take three times the
-// 600 ms time-out. Each piece is due 25 ms after the one before, while the exchange's limit
-// grows by the line time of every byte received (25 ms a piece): a piece may come nearly the
-// whole time-out late before the reply is cut. An exchange held to one deadline of its
-// time-out gives 3207 after 600 ms, a third of the way through.
-TEST(TcpPeer, ReplyKeepingThePaceOfASlowLineIsReadWhole)
+INSTANTIATE_TEST_SUITE_P(
+    Waits, TcpSilence,
+    testing::Values(SilenceCase{"nothing_arrives", {}, 0},
+                    SilenceCase{"burst_without_5A_then_silence", {Bytes(4000, 0x11)}, 40}),
+    [](const testing::TestParamInfo<SilenceCase>& row) { return std::string(row.param.name); });
+
+// A reply of count pieces of 24 bytes, piece k holding the byte k + 1 (none is 0x5A or 0x77),
+// opened by 0xA5 and closed by 0x5A.
+Bytes PacedReply(int count, std::vector<Bytes>& pieces)
 {
-    constexpr int kPieces = 80;
     constexpr size_t kPieceBytes = 24;
-    std::vector<Bytes> pieces;
     Bytes whole;
-    for (int piece = 0; piece < kPieces; ++piece) {
-        Bytes bytes(kPieceBytes, static_cast<uint8_t>(piece));
+    for (int piece = 0; piece < count; ++piece) {
+        Bytes bytes(kPieceBytes, static_cast<uint8_t>(piece + 1));
         if (piece == 0)
             bytes.front() = 0xA5;
-        if (piece == kPieces - 1)
+        if (piece == count - 1)
             bytes.back() = 0x5A;
         whole.insert(whole.end(), bytes.begin(), bytes.end());
         pieces.push_back(bytes);
     }
+    return whole;
+}
+
+// A station behind a slow bridge whose reply keeps the pace of a 9,600-baud line (960 bytes a
+// second: 24 bytes every 25 ms) is read whole, although the 1,920 bytes take 2 s, 3 1/3 times
+// the 600 ms time-out. Each piece is due 25 ms after the one before, while the exchange's
+// limit grows by the line time of every byte received (25 ms a piece): a piece may come 575 ms
+// late before the reply is cut. An exchange held to one deadline of its time-out gives 3207
+// after 600 ms, 30 % of the way through; one whose line time is a third of the right one gives
+// 3207 at about 900 ms, where its limit (600 ms plus a third of the line time) overtakes the
+// reply.
+TEST(TcpPeer, ReplyKeepingThePaceOfASlowLineIsReadWhole)
+{
+    constexpr int kPieces = 80;
+    std::vector<Bytes> pieces;
+    const Bytes whole = PacedReply(kPieces, pieces);
     Script script{pieces, false, kRequest.size()};
     script.gap = 25ms;
     ScriptedServer server(script);
@@ -335,6 +393,47 @@ TEST(TcpPeer, ReplyKeepingThePaceOfASlowLineIsReadWhole)
                                     << " ms";
     EXPECT_GE(elapsed, kPieces * 25) << "the last piece is due 2 s after the request";
     EXPECT_EQ(Hex(reply.data(), replyLen), Hex(whole));
+}
+
+// The same kind of reply at half that pace (24 bytes every 50 ms, 50 pieces over 2.5 s) outruns
+// the line time, and the exchange cuts it: its limit, the 500 ms time-out plus the line time of
+// the bytes received, grows by 25 ms for each piece due 50 ms after the one before, so it
+// overtakes the reply at about twice the time-out (1 s) with 3207. The result alone tells these
+// faults apart: a line time twice the right one grows the limit exactly as fast as the pieces
+// come (ten times the right one, five times as fast), an exchange's end three times too long
+// grows it by 75 ms a piece, and a time-out three times too long moves the cut to about 3 s,
+// past the reply's end; each reads the reply whole. A piece that comes late only moves the cut
+// earlier, since fewer bytes have arrived by then, so the lower bound is the rule itself: not
+// before the time-out plus the line time of the bytes the exchange took (counted in the
+// buffer). A line time a third of the right one cuts at about 600 ms, where that bound is about
+// 775 ms.
+TEST(TcpPeer, ReplyAtHalfTheLinePaceIsCutAtAboutTwiceTheTimeout)
+{
+    constexpr int kPieces = 50;
+    constexpr int kTimeoutMs = 500;
+    std::vector<Bytes> pieces;
+    PacedReply(kPieces, pieces);
+    Script script{pieces, false, kRequest.size()};
+    script.gap = 50ms;
+    ScriptedServer server(script);
+    KzTcpPeer peer;
+    ASSERT_EQ(peer.Connect("127.0.0.1", server.Port(), 3), KzResult::Ok);
+    peer.SetSecondMsForTests(kTimeoutMs / 2);  // timeout 2 lasts 500 ms
+
+    std::vector<char> reply(4096, '\x77');
+    unsigned int replyLen = static_cast<unsigned int>(reply.size());
+    const auto start = std::chrono::steady_clock::now();
+    const int result = peer.Communicate(reinterpret_cast<const char*>(kRequest.data()),
+                                        static_cast<int>(kRequest.size()), reply.data(),
+                                        &replyLen, 2);
+    const long long elapsedUs = UsSince(start);
+    const auto taken = static_cast<size_t>(
+        std::find(reply.begin(), reply.end(), '\x77') - reply.begin());
+    EXPECT_EQ(result, KzResult::TcpReceiveTimeout)
+        << KzResult::ResultText(result) << " after " << elapsedUs / 1000 << " ms, " << taken
+        << " bytes taken";
+    EXPECT_GE(elapsedUs, kTimeoutMs * 1000LL + LineTime(taken).count())
+        << taken << " bytes taken";
 }
 
 TEST(TcpPeer, LogsTheStepsOfAnExchange)
@@ -398,15 +497,44 @@ TEST(TcpPeer, ConnectGivesUpAfterTheTimeout)
     }
     ASSERT_TRUE(full) << "the listen queue never filled";
 
+    // The wait lasts the time-out of a second: one of 3 s (three times too long, or the send
+    // wait's 3 s taken for it) ends a second past the bound.
     LogCapture logs;
     KzTcpPeer peer;
-    peer.SetSecondMsForTests(300);  // timeout 1 lasts 300 ms
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(peer.Connect("127.0.0.1", port, 1), KzResult::TcpConnect);
     const long long elapsed = MsSince(start);
-    EXPECT_GE(elapsed, 300);
-    EXPECT_LT(elapsed, 300 + kSlackMs);
+    EXPECT_GE(elapsed, 1000);
+    EXPECT_LT(elapsed, 1000 + kSlackMs);
     EXPECT_TRUE(logs.Contains("TCP connect to select timeout failed!"));
+}
+
+// Connect pauses 5 ms once the connection stands, and Close 10 ms once the socket is closed.
+// Each of ten rounds must last at least the pause; the shortest of them must end within twice
+// the pause. A busy machine lengthens some rounds, but not all ten, while a pause three times
+// too long makes every round last at least three times the pause.
+TEST(TcpPeer, ConnectAndCloseEachPauseTheirShortTime)
+{
+    uint16_t port = 0;
+    kzplatform::Socket listener = Listener(16, port);
+    long long shortestConnectUs = std::numeric_limits<long long>::max();
+    long long shortestCloseUs = std::numeric_limits<long long>::max();
+    for (int round = 0; round < 10; ++round) {
+        KzTcpPeer peer;
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(peer.Connect("127.0.0.1", port, 3), KzResult::Ok);
+        const long long connectUs = UsSince(start);
+        ASSERT_TRUE(listener.Accept(1000).Ok());
+        start = std::chrono::steady_clock::now();
+        peer.Close();
+        const long long closeUs = UsSince(start);
+        EXPECT_GE(connectUs, 5000) << "round " << round;
+        EXPECT_GE(closeUs, 10000) << "round " << round;
+        shortestConnectUs = std::min(shortestConnectUs, connectUs);
+        shortestCloseUs = std::min(shortestCloseUs, closeUs);
+    }
+    EXPECT_LT(shortestConnectUs, 10000);
+    EXPECT_LT(shortestCloseUs, 20000);
 }
 
 TEST(TcpPeer, BindToAnAddressThatIsNotLocalFails)
@@ -464,22 +592,31 @@ TEST(TcpPeer, LargeRequestGoesOutWhole)
     EXPECT_TRUE(server.Request() == request);
 }
 
+// The send wait bounds both waits for room: the send of a request that cannot leave whole
+// (3205), and then the wait for the socket to take a request at all, which finds it still
+// full (3204). Each lasts the send wait, 1.2 s here: three times that ends 1.4 s past the
+// bound.
 TEST(TcpPeer, RequestThatCannotLeaveWithinTheSendWaitFails)
 {
+    constexpr long long kSendWaitMs = 1200;
     // The listener never accepts: the connection stands, but nobody reads.
     uint16_t port = 0;
     kzplatform::Socket listener = Listener(1, port);
     KzTcpPeer peer;
     ASSERT_EQ(peer.Connect("127.0.0.1", port, 3), KzResult::Ok);
-    peer.SetSecondMsForTests(100);  // the send wait lasts 300 ms
+    peer.SetSecondMsForTests(kSendWaitMs / 3);  // the send wait is 3 seconds
     const Bytes request(16 * 1024 * 1024, 0xA5);
     char reply[16];
     unsigned int replyLen = sizeof reply;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(peer.Communicate(reinterpret_cast<const char*>(request.data()),
-                               static_cast<int>(request.size()), reply, &replyLen, 1),
-              KzResult::TcpSend);
-    EXPECT_LT(MsSince(start), 300 + kSlackMs);
+    for (const int expected : {KzResult::TcpSend, KzResult::TcpSendWait}) {
+        const auto start = std::chrono::steady_clock::now();
+        const int result = peer.Communicate(reinterpret_cast<const char*>(request.data()),
+                                            static_cast<int>(request.size()), reply, &replyLen, 1);
+        const long long elapsed = MsSince(start);
+        EXPECT_EQ(result, expected) << KzResult::ResultText(result);
+        EXPECT_GE(elapsed, kSendWaitMs) << expected;
+        EXPECT_LT(elapsed, kSendWaitMs + kSlackMs) << expected;
+    }
 }
 
 TEST(TcpPeer, MissingBuffersAreRefusedBeforeSending)
@@ -546,19 +683,22 @@ TEST_F(TcpPeerStation, StationClosingGivesTheReceiveFailureThenAFreshConnectionW
 // The exchange ends at its time-out plus the 9,600-baud line time of what arrived: a station
 // that sends its reply one byte every 30 ms (the 63 bytes due over 1.86 s) is cut off soon
 // after the 500 ms time-out (about 520 ms), although no single wait lasts that long. An
-// exchange that limits only each wait reads the whole reply instead: success, and not before
-// the last byte is due.
+// exchange that limits only each wait reads the whole reply instead and succeeds: the result
+// is what tells that rule apart, so the time is checked only from below. A bound from above
+// would add nothing: the limit grows by the line time of a byte (about 1 ms) every 30 ms, so a
+// line time twice too large moves the cut only to about 540 ms and one ten times too large to
+// about 770 ms, within the room a busy machine needs (the paced-reply tests above pin it).
 TEST_F(TcpPeerStation, TricklingReplyEndsAtTheTimeout)
 {
-    constexpr long long kLastByteDueMs = 62 * 30;
     m_station->AddFault(KzStationFault::Trickle(30ms).Times(1));
     m_peer.SetSecondMsForTests(100);  // timeout 5 lasts 500 ms
     LogCapture logs;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Read(m_peer, 5), KzResult::TcpReceiveTimeout);
+    const int result = Read(m_peer, 5);
     const long long elapsed = MsSince(start);
+    EXPECT_EQ(result, KzResult::TcpReceiveTimeout) << KzResult::ResultText(result) << " after "
+                                                   << elapsed << " ms";
     EXPECT_GE(elapsed, 500);
-    EXPECT_LT(elapsed, kLastByteDueMs) << "the reply was cut before its end was due";
     const auto texts = logs.Texts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back().rfind("TCP communicate to recv data time out! Wait time: ", 0), 0u)
@@ -581,17 +721,22 @@ TEST_F(TcpPeerStation, TricklingReplyWithinTheTimeoutIsReturnedWhole)
     EXPECT_EQ(Hex(m_reply), V::ReadReply);
 }
 
-// One byte every 400 ms is far slower than any line: the exchange ends at the time-out, the
-// two bytes received by then adding only their line time (about 1 ms each). It ends before the
-// third byte is due at 800 ms, which a limit that a received byte pushed on by more than its
-// line time would wait for.
+// One byte every 400 ms is far slower than any line: the exchange ends at the 500 ms time-out,
+// the two bytes received by then (at 0 and 400 ms) adding only their line time (about 1 ms
+// each), although no wait between bytes reaches the time-out. An exchange that limits only
+// each wait reads all 63 bytes, over 25 s, and succeeds. The exchange must end before the
+// third byte is due at 800 ms, so a limit that each received byte pushes on by 150 ms or more
+// (a line time about 150 times too large), or an exchange's end of 800 ms or more, is caught
+// here; a smaller push is not (the line time is pinned by the two paced-reply tests above).
 TEST_F(TcpPeerStation, ByteEvery400MsEndsAtTheTimeout)
 {
     m_station->AddFault(KzStationFault::Trickle(400ms).Times(1));
     m_peer.SetSecondMsForTests(100);  // timeout 5 lasts 500 ms
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Read(m_peer, 5), KzResult::TcpReceiveTimeout);
+    const int result = Read(m_peer, 5);
     const long long elapsed = MsSince(start);
+    EXPECT_EQ(result, KzResult::TcpReceiveTimeout) << KzResult::ResultText(result) << " after "
+                                                   << elapsed << " ms";
     EXPECT_GE(elapsed, 500);
     EXPECT_LT(elapsed, 800);
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,9 +33,9 @@ namespace {
 
 constexpr uint16_t kDevicePort = 5009;
 constexpr uint16_t kLocalPort = 9999;
-// How much later than its time-out an exchange may end on a busy machine; a wait that ignored
-// its time-out would last seconds longer.
-constexpr long long kSlackMs = 500;
+// How much later than its time-out an exchange may end on a busy machine. The time-outs these
+// bounds check last a second, so one three times too long ends a second past the bound.
+constexpr long long kSlackMs = 1000;
 
 const Bytes kRequest = KzHex::FromHex("A5A5FE01A2035A");
 
@@ -150,13 +151,36 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UdpPeerTest, SilenceGives3304AfterTheTimeout)
 {
     KzUdpPeer peer(kDevicePort, m_address.c_str(), kLocalPort);
-    peer.SetSecondMsForTests(150);  // timeout 2 lasts 300 ms
+    peer.SetSecondMsForTests(500);  // timeout 2 lasts 1 s
     for (const bool once : {false, true}) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Exchange(peer, once, 64, 2), KzResult::UdpReceiveTimeout) << once;
-        EXPECT_GE(MsSince(start), 300);
-        EXPECT_LT(MsSince(start), 300 + kSlackMs);
+        const long long elapsed = MsSince(start);
+        EXPECT_GE(elapsed, 1000) << once;
+        EXPECT_LT(elapsed, 1000 + kSlackMs) << once;
     }
+}
+
+// Every exchange closes its socket and then pauses 10 ms. Each of ten exchanges with a station
+// that answers at once lasts at least that; the shortest must end within twice the pause. A
+// busy machine lengthens some exchanges, but not all ten, while a pause three times too long
+// makes every exchange last at least 30 ms.
+TEST_F(UdpPeerTest, EveryExchangeEndsWithTheClosingPause)
+{
+    UdpResponder station("", kDevicePort, {UdpAnswer{0, H("A5015A"), "", ""}});
+    KzUdpPeer peer(kDevicePort, m_address.c_str(), kLocalPort);
+    long long shortestUs = std::numeric_limits<long long>::max();
+    for (int round = 0; round < 10; ++round) {
+        const bool once = round % 2 == 1;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(Exchange(peer, once, 64, 2), KzResult::Ok) << round;
+        const long long us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
+        EXPECT_GE(us, 10000) << "round " << round;
+        shortestUs = std::min(shortestUs, us);
+    }
+    EXPECT_LT(shortestUs, 20000);
 }
 
 TEST_F(UdpPeerTest, AnswerWithout5AIsNotComplete)
