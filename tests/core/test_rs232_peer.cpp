@@ -196,6 +196,11 @@ TEST_P(SerialExchange, GivesTheReplyOrTheCode)
 }
 
 constexpr long long kPiece = 40;  // the station's pause before each piece
+// The buffer of the reads until silence that end at a silence. A frame of 1,024 bytes takes
+// 2,134 ms at 4,800 baud, so the whole read's bound (500 + 2,134 ms) lies far past a silence
+// three times too long (1,500 ms): such a silence shows in the time instead of being cut off
+// by the bound.
+constexpr unsigned int kIdleCapacity = 1024;
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, SerialExchange,
@@ -276,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    1,
                    {H("010300000002"), H("C40B")},
-                   64,
+                   kIdleCapacity,
                    KzResult::Ok,
                    "010300000002C40B",
                    2 * kPiece + kSecondMs,
@@ -285,12 +290,20 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    0,
                    {H("5A0A0D1113")},
-                   64,
+                   kIdleCapacity,
                    KzResult::Ok,
                    "5A0A0D1113",
                    kPiece + kSecondMs,
                    kPiece + kSecondMs + kSlackMs},
-        SerialCase{"idle_with_no_answer", true, 1, {}, 64, -1, "", kSecondMs, kSecondMs + kSlackMs},
+        SerialCase{"idle_with_no_answer",
+                   true,
+                   1,
+                   {},
+                   kIdleCapacity,
+                   -1,
+                   "",
+                   kSecondMs,
+                   kSecondMs + kSlackMs},
         SerialCase{"idle_with_a_full_buffer_ends_at_once",
                    true,
                    1,
