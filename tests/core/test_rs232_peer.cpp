@@ -361,7 +361,7 @@ TEST_P(SerialBound, EndlessTrickleEndsAtTheBound)
 
     const long long bound = c.idle ? kSecondMs + LineMs(c.capacity, c.baud) : kSecondMs;
     // Without the bound the read would go on until the buffer is full, one byte every 20 ms
-    // at the soonest: well past the bound and its slack.
+    // at the soonest: 280 ms or more past the bound and its slack, however idle the machine.
     ASSERT_LT(bound + kSlackMs, 20LL * c.capacity) << "the buffer would fill before the bound";
     EXPECT_GE(m_elapsedMs, bound);
     EXPECT_LT(m_elapsedMs, bound + kSlackMs);
