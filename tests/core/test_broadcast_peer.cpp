@@ -524,7 +524,7 @@ TEST_F(BroadcastPeerTest, CommunicateUsesTheWantedLocalAddressAlone)
 TEST_F(BroadcastPeerTest, CommunicateWithoutAnswerGives8026AfterTheTimeout)
 {
     KzBroadcastPeer peer(kDevicePort, kLocalPort);
-    peer.SetSecondMsForTests(500);  // timeout 2 lasts 1,000 ms, waited for in slices of 500 ms
+    peer.SetSecondMsForTests(500);  // timeout 2 lasts 1,000 ms
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run([&](const char* q, int n, char* r, unsigned int* l) {
                   return peer.Communicate(q, n, r, l, 2);

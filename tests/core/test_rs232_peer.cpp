@@ -420,9 +420,10 @@ void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class SerialWrite : public SerialLine, public testing::WithParamInterface<WriteCase> {};
 
-// Each part of the wait lasts at least 500 ms, so any one of them three times too long puts the
-// exchange at least a whole slack past its upper bound, and a third as long ends it before its
-// lower bound.
+// Each part of the exchange (the port's time-out, the per-byte allowance, the read after a failed
+// write) lasts 500 ms or more in the cases below, but for the 16 ms allowance of the case about
+// the default wait. So any part three times too long puts the exchange a whole slack or more past
+// its upper bound in one case at least, and a third as long ends it before its lower bound.
 TEST_P(SerialWrite, StuckLineFailsTheWriteAfterItsWait)
 {
     const WriteCase& c = GetParam();
