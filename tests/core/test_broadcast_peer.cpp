@@ -47,8 +47,10 @@ constexpr uint16_t kLocalPort = 9999;
 // matters and not its moment.
 constexpr int kWindowMs = 1000;
 // How much later than its window or time-out a collection may end on a busy machine. The faults
-// the upper bounds catch last far longer: an extension taken when none was asked for (a second
-// or more), or a window that does not end.
+// the upper bounds catch end later than that on an idle machine too: an extension taken when
+// none was asked for (a second or more), a window that does not end, and a window, extension,
+// time-out or pass wait three times too long (each of them, the pass waits taken together,
+// lasts 400 ms or more in the cases that bound it, so tripling it adds 800 ms or more).
 constexpr long long kSlackMs = 500;
 
 const Bytes kRequest = KzHex::FromHex("A5A5FE01A2035A");
@@ -356,9 +358,10 @@ class BroadcastWindow : public BroadcastPeerTest, public testing::WithParamInter
 
 // The first answer comes 40 ms into the 400 ms window, the second 800 ms after the request:
 // after the window, but long before the extension that starts at the first answer ends. The
-// second answer leaves the responder 800 ms after the request arrived, so it cannot fall into
-// the window however late the window starts; a late first answer only moves the extension's
-// end later.
+// second answer leaves the responder 800 ms after the request arrived, and the request leaves
+// before the window starts, so the second answer falls into the window only if the window
+// starts more than 400 ms after the request left. A late first answer only moves the
+// extension's end later, so the lower bound holds however late it comes.
 TEST_P(BroadcastWindow, ExtendsAfterTheFirstAnswerOnlyWhenAsked)
 {
     constexpr int kShortWindowMs = 400;
@@ -456,6 +459,27 @@ TEST_F(BroadcastPeerTest, CollectPassesSendsOncePerPassOnTheOpenSockets)
     peer.Close();
 }
 
+// With nobody answering, every pass waits its whole 20 ms: 50 passes last a second. A pass wait
+// three times too long makes them last 3 s, one a third as long 333 ms.
+TEST_F(BroadcastPeerTest, CollectPassesWaitsTwentyMillisecondsAPassWhenNobodyAnswers)
+{
+    constexpr int kPasses = 50;
+    constexpr long long kPassesMs = kPasses * 20LL;
+    KzBroadcastPeer peer(m_firstBroadcast.c_str(), kDevicePort, kLocalPort);
+    ASSERT_EQ(peer.Open(), KzResult::Ok);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run([&](const char* q, int n, char* r, unsigned int* l) {
+                  return peer.CollectPasses(q, n, r, l, kPasses);
+              }),
+              KzResult::Ok);
+    const long long elapsed = MsSince(start);
+    EXPECT_TRUE(m_reply.empty());
+    EXPECT_TRUE(peer.m_vecRecvLen.empty());
+    EXPECT_GE(elapsed, kPassesMs);
+    EXPECT_LT(elapsed, kPassesMs + kSlackMs);
+    peer.Close();
+}
+
 TEST_F(BroadcastPeerTest, WithoutChosenAddressesOpenSocketsRefuses)
 {
     KzBroadcastPeer peer(kDevicePort, kLocalPort);
@@ -500,14 +524,15 @@ TEST_F(BroadcastPeerTest, CommunicateUsesTheWantedLocalAddressAlone)
 TEST_F(BroadcastPeerTest, CommunicateWithoutAnswerGives8026AfterTheTimeout)
 {
     KzBroadcastPeer peer(kDevicePort, kLocalPort);
-    peer.SetSecondMsForTests(200);  // timeout 2 lasts 400 ms
+    peer.SetSecondMsForTests(500);  // timeout 2 lasts 1,000 ms
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run([&](const char* q, int n, char* r, unsigned int* l) {
                   return peer.Communicate(q, n, r, l, 2);
               }),
               KzResult::NoBroadcastReply);
-    EXPECT_GE(MsSince(start), 400);
-    EXPECT_LT(MsSince(start), 400 + kSlackMs);
+    const long long elapsed = MsSince(start);
+    EXPECT_GE(elapsed, 1000);
+    EXPECT_LT(elapsed, 1000 + kSlackMs);
 }
 
 // ---- The simulated station ----

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -226,18 +227,64 @@ INSTANTIATE_TEST_SUITE_P(Rates, PtyBaud,
                                          BaudCase{128000, 0}, BaudCase{256000, 0},
                                          BaudCase{1000000, 0}));
 
+// A time-out of a second: one three times too long ends a whole slack past the upper bound, one
+// a third as long before the lower bound.
+constexpr int kTimeoutMs = 1000;
+
 TEST_F(Pty, ReadWaitsItsTimeoutWhenNothingArrives)
 {
     SerialPort port;
     ASSERT_EQ(port.Open(m_path), 0);
     unsigned char buffer[16];
     const auto start = SteadyClock::now();
-    const Result<size_t> got = port.Read(buffer, sizeof buffer, 120);
+    const Result<size_t> got = port.Read(buffer, sizeof buffer, kTimeoutMs);
     const long long elapsed = MsSince(start);
     EXPECT_TRUE(got.Ok());
     EXPECT_EQ(got.value, 0u);
-    EXPECT_GE(elapsed, 120);
-    EXPECT_LT(elapsed, 120 + kSlackMs);
+    EXPECT_GE(elapsed, kTimeoutMs);
+    EXPECT_LT(elapsed, kTimeoutMs + kSlackMs);
+}
+
+// A pseudo-terminal whose far end never reads holds only so much: here (Linux 6.18) 4,095 bytes
+// in the far end's input buffer and the rest in the line's own buffers, 13,824 to 15,360 bytes
+// in all for one large write (20,480 when written 256 bytes at a time). A write of 64 KiB takes
+// what fits, then fails when its time-out ends; the bytes it reports are exactly those the far
+// end finds.
+TEST_F(Pty, WriteThatFindsTheLineFullFailsAtItsTimeout)
+{
+    SerialPort port;
+    ASSERT_EQ(port.Open(m_path), 0);
+    const std::vector<unsigned char> bytes(64 * 1024, 0x33);
+    long long elapsed = 0;
+    std::future<Result<size_t>> call = std::async(std::launch::async, [&] {
+        const auto start = SteadyClock::now();
+        const Result<size_t> written = port.Write(bytes.data(), bytes.size(), kTimeoutMs);
+        elapsed = MsSince(start);
+        return written;
+    });
+    // A write that no bound ends is reported, then released: the far end reads until it ends.
+    constexpr auto kStuck = std::chrono::seconds(10);
+    std::vector<unsigned char> seen;
+    if (call.wait_for(kStuck) != std::future_status::ready) {
+        ADD_FAILURE() << "the write had not ended after " << kStuck.count() << " s";
+        while (call.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            const std::vector<unsigned char> more = DeviceReads(bytes.size(), 100);
+            seen.insert(seen.end(), more.begin(), more.end());
+        }
+    }
+    const Result<size_t> written = call.get();
+    EXPECT_EQ(written.error, ErrorTimedOut);
+    EXPECT_GT(written.value, 0u);
+    EXPECT_LT(written.value, bytes.size());
+    EXPECT_GE(elapsed, kTimeoutMs);
+    EXPECT_LT(elapsed, kTimeoutMs + kSlackMs);
+
+    // Every byte reported arrives; then a while to show any byte more.
+    const std::vector<unsigned char> rest = DeviceReads(written.value - seen.size(), 5000);
+    const std::vector<unsigned char> more = DeviceReads(1, 100);
+    seen.insert(seen.end(), rest.begin(), rest.end());
+    seen.insert(seen.end(), more.begin(), more.end());
+    EXPECT_EQ(seen.size(), written.value);
 }
 
 TEST_F(Pty, ReadTakesNoMoreThanTheCapacity)

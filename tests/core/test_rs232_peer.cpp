@@ -3,13 +3,16 @@
 //
 // The times are chosen for a busy machine: the station's pieces are due at fixed times from the
 // request on (a late piece delays only itself), every lower bound is strict (nothing happens
-// early), and an upper bound is kept only where the fault it catches lasts far longer than a
-// late wake-up: a read that waits out its time-out instead of ending at once, or one that no
-// bound ends.
+// early), and each upper bound lies a slack of 500 ms past the expected end. The faults the
+// upper bounds catch end later than that on an idle machine too: a read that waits out its
+// time-out instead of ending at once, one that no bound ends, and a time-out, write wait,
+// per-byte allowance or line time three times too long (each of them lasts 500 ms or more in
+// at least one case, so tripling it adds a second or more there).
 
 #include <gtest/gtest.h>
 
 #include "KzHex.h"
+#include "KzPlatformError.h"
 #include "KzResult.h"
 #include "KzRs232Peer.h"
 #include "KzTestClock.h"
@@ -17,7 +20,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <future>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -27,6 +32,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -190,6 +196,11 @@ TEST_P(SerialExchange, GivesTheReplyOrTheCode)
 }
 
 constexpr long long kPiece = 40;  // the station's pause before each piece
+// The buffer of the reads until silence that end at a silence. A frame of 1,024 bytes takes
+// 2,134 ms at 4,800 baud, so the whole read's bound (500 + 2,134 ms) lies far past a silence
+// three times too long (1,500 ms): such a silence shows in the time instead of being cut off
+// by the bound.
+constexpr unsigned int kIdleCapacity = 1024;
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, SerialExchange,
@@ -270,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    1,
                    {H("010300000002"), H("C40B")},
-                   64,
+                   kIdleCapacity,
                    KzResult::Ok,
                    "010300000002C40B",
                    2 * kPiece + kSecondMs,
@@ -279,12 +290,20 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    0,
                    {H("5A0A0D1113")},
-                   64,
+                   kIdleCapacity,
                    KzResult::Ok,
                    "5A0A0D1113",
                    kPiece + kSecondMs,
                    kPiece + kSecondMs + kSlackMs},
-        SerialCase{"idle_with_no_answer", true, 1, {}, 64, -1, "", kSecondMs, kSecondMs + kSlackMs},
+        SerialCase{"idle_with_no_answer",
+                   true,
+                   1,
+                   {},
+                   kIdleCapacity,
+                   -1,
+                   "",
+                   kSecondMs,
+                   kSecondMs + kSlackMs},
         SerialCase{"idle_with_a_full_buffer_ends_at_once",
                    true,
                    1,
@@ -342,7 +361,7 @@ TEST_P(SerialBound, EndlessTrickleEndsAtTheBound)
 
     const long long bound = c.idle ? kSecondMs + LineMs(c.capacity, c.baud) : kSecondMs;
     // Without the bound the read would go on until the buffer is full, one byte every 20 ms
-    // at the soonest: well past the bound and its slack.
+    // at the soonest: 280 ms or more past the bound and its slack, however idle the machine.
     ASSERT_LT(bound + kSlackMs, 20LL * c.capacity) << "the buffer would fill before the bound";
     EXPECT_GE(m_elapsedMs, bound);
     EXPECT_LT(m_elapsedMs, bound + kSlackMs);
@@ -366,18 +385,125 @@ INSTANTIATE_TEST_SUITE_P(Lines, SerialBound,
                              return std::string(row.param.name);
                          });
 
-// A slow line does not stretch a framed exchange: a reply that would be complete after the
-// time-out (20 bytes, one every 40 ms, the last due at 800 ms, against 500 ms) ends with 8024
-// at the time-out.
+// ---- The write's bound ----
+//
+// A stuck adapter takes no byte, and the write must give up: the port's time-out (SetTimeouts,
+// else the exchange's time-out) plus 2 ms a byte in synchronous mode or 100 ms a byte in
+// overlapped mode. The line here has its output suspended (TCOOFF on the test's side), so the
+// pseudo-terminal takes no byte at all; neither the transport's purge nor its line settings
+// start it again.
+//
+// A far end that merely never reads makes no stuck line for the transport. Here (Linux 6.18)
+// such a pseudo-terminal holds 4,095 bytes in the far end's input buffer and 9 to 16 KiB more
+// in its own (13,824 to 15,360 bytes in all for one large write), but the purge before each
+// write empties its own: 11,776 to 13,312 bytes fit again. Only a larger request would find the
+// line full, and 2 ms a byte allow it 27 s or more. (The platform's write, which purges
+// nothing, is tested on such a full line in test_platform_serial.)
+
+// How long a write that cannot finish waits, as the transport documents it.
+constexpr long long kSynchronousMsPerByte = 2;
+constexpr long long kOverlappedMsPerByte = 100;
+// A call still running this long after it began is stuck for good: the test reports it and
+// starts the line again, so a write that no bound ends fails the test instead of hanging it.
+constexpr long long kStuckMs = 10000;
+
+struct WriteCase {
+    const char* name;
+    bool idle;          // ReadUntilIdle instead of Communicate
+    uint8_t mode;       // 1 synchronous, 0 overlapped
+    int writeSeconds;   // SetTimeouts; -1: not called, the exchange's time-out applies
+    int requestLen;
+    int expected;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class SerialWrite : public SerialLine, public testing::WithParamInterface<WriteCase> {};
+
+// Each part of the exchange (the port's time-out, the per-byte allowance, the read after a failed
+// write) lasts 500 ms or more in the cases below, but for the 16 ms allowance of the case about
+// the default wait. So any part three times too long puts the exchange a whole slack or more past
+// its upper bound in one case at least, and a third as long ends it before its lower bound.
+TEST_P(SerialWrite, StuckLineFailsTheWriteAfterItsWait)
+{
+    const WriteCase& c = GetParam();
+    constexpr int kTimeout = 1;  // the exchange's time-out, in transport seconds
+    KzRs232Peer peer(KzRs232Peer::DefaultReadChunk, c.mode);
+    ASSERT_TRUE(peer.Open(m_widePath.c_str()));
+    ASSERT_TRUE(peer.SetBaud(4800));
+    if (c.writeSeconds >= 0) {
+        ASSERT_TRUE(peer.SetTimeouts(static_cast<uint32_t>(c.writeSeconds)));
+    }
+    peer.SetSecondMsForTests(kSecondMs);
+    ASSERT_EQ(tcflow(m_slave, TCOOFF), 0) << errno;
+
+    const long long perByte =
+        c.mode == KzRs232Peer::Synchronous ? kSynchronousMsPerByte : kOverlappedMsPerByte;
+    const long long writeMs =
+        (c.writeSeconds >= 0 ? c.writeSeconds : kTimeout) * kSecondMs + perByte * c.requestLen;
+    // A framed exchange in synchronous mode then waits for a reply that does not come.
+    const bool readsAfter = !c.idle && c.mode == KzRs232Peer::Synchronous;
+    const long long expectedMs = writeMs + (readsAfter ? kTimeout * kSecondMs : 0);
+
+    const std::vector<char> request(static_cast<size_t>(c.requestLen), '\x5A');
+    std::vector<char> reply(64);
+    unsigned int replyLen = static_cast<unsigned int>(reply.size());
+    long long elapsedMs = 0;
+    std::future<int> call = std::async(std::launch::async, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const int result =
+            c.idle ? peer.ReadUntilIdle(request.data(), c.requestLen, reply.data(), &replyLen,
+                                        kTimeout)
+                   : peer.Communicate(request.data(), c.requestLen, reply.data(), &replyLen,
+                                      kTimeout);
+        elapsedMs = MsSince(start);
+        return result;
+    });
+    if (call.wait_for(std::chrono::milliseconds(kStuckMs)) != std::future_status::ready) {
+        ADD_FAILURE() << "the exchange had not ended after " << kStuckMs << " ms (expected "
+                      << expectedMs << " ms)";
+        tcflow(m_slave, TCOON);  // the request leaves, and the call can end
+    }
+    const int result = call.get();
+
+    EXPECT_EQ(result, c.expected) << KzResult::ResultText(result);
+    EXPECT_GE(elapsedMs, expectedMs);
+    EXPECT_LT(elapsedMs, expectedMs + kSlackMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stuck, SerialWrite,
+    testing::Values(
+        // 500 ms + 500 x 2 ms for the write, then the read's 500 ms: 2,000 ms.
+        WriteCase{"synchronous_write_then_the_read", false, 1, 1, 500, KzResult::SerialTimeout},
+        // 500 ms + 10 x 100 ms, and the write's error at once: 1,500 ms.
+        WriteCase{"overlapped_write_gives_its_error", false, 0, 1, 10, kzplatform::ErrorTimedOut},
+        // Without SetTimeouts the write waits the exchange's time-out: 516 + 500 ms.
+        WriteCase{"synchronous_write_waits_the_exchange_time_out", false, 1, -1, 8,
+                  KzResult::SerialTimeout},
+        // Until silence, a failed write ends the exchange in either mode: 500 + 250 x 2 ms.
+        WriteCase{"idle_write_gives_its_error", true, 1, 1, 250, kzplatform::ErrorTimedOut}),
+    [](const testing::TestParamInfo<WriteCase>& row) { return std::string(row.param.name); });
+
+// A slow line does not stretch a framed exchange. The reply keeps the pace of its 1,200-baud
+// line (5 bytes every 40 ms, where 5 bytes take 42 ms on the line) but would be complete only
+// after the time-out (100 bytes, the last due at 800 ms, against 500 ms): it ends with 8024 at
+// the time-out. A limit pushed on by the line time of the bytes received, as TCP's is, would
+// keep pace with it and read it whole.
 TEST_F(SerialLine, ReplyStillArrivingAtTheTimeoutEndsTheExchange)
 {
     KzRs232Peer peer;
     OpenPeer(peer);
     ASSERT_TRUE(peer.SetBaud(1200));
-    const Bytes frame = H("A5A5A5A5A5A5A5A5FEFF0080070100000000005A");
+    Bytes frame(100, 0x11);
+    frame.front() = 0xA5;
+    frame.back() = 0x5A;
     std::vector<Bytes> pieces;
-    for (const uint8_t byte : frame)
-        pieces.push_back(Bytes{byte});
+    for (size_t at = 0; at < frame.size(); at += 5)
+        pieces.emplace_back(frame.begin() + static_cast<std::ptrdiff_t>(at),
+                            frame.begin() + static_cast<std::ptrdiff_t>(at + 5));
+    ASSERT_GT(LineMs(5, 1200), kPiece);
+    ASSERT_GT(kPiece * static_cast<long long>(pieces.size()), kSecondMs);
     Bytes request;
     std::thread station = Station(pieces, &request);
     const int result = Exchange(peer, false, 128);
