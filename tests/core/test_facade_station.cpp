@@ -192,30 +192,41 @@ INSTANTIATE_TEST_SUITE_P(Modes, FacadePassword, testing::ValuesIn(PasswordCases)
 
 TEST_F(FacadeStation, AFailedQueryStopsTheCommand)
 {
-    // The query waits one transport second. A case whose outcome is the station's silence
-    // waits it out and keeps it short; one whose answer must arrive gets a real second.
+    // Where the station answers, the query gets one real second for it. Where the station
+    // stays silent or never ends its frame, the query waits out the protocol's three seconds,
+    // of SilentSecondMs each: at least 1200 ms from before the call, and less than one slack
+    // more. A query time-out three times as long (3600 ms) or a third as long (400 ms) falls
+    // outside.
+    constexpr int SilentSecondMs = 400;
     struct Case {
         const char* name;
         KzStationFault fault;
         int expected;
-        int secondMs;
+        bool silent;
     };
     const std::vector<Case> cases = {
-        {"connection closed", KzStationFault::Close().OnProtocol3(), KzResult::TcpReceive,
-         1000},
-        {"no answer", KzStationFault::Silence().OnProtocol3(), KzResult::TcpReceiveTimeout, 100},
+        {"connection closed", KzStationFault::Close().OnProtocol3(), KzResult::TcpReceive, false},
+        {"no answer", KzStationFault::Silence().OnProtocol3(), KzResult::TcpReceiveTimeout, true},
         {"frame without 0x5A", KzStationFault::TruncateFrame(1).OnProtocol3(),
-         KzResult::TcpReceiveTimeout, 100},
+         KzResult::TcpReceiveTimeout, true},
         {"empty body", KzStationFault::TruncateBody(200).OnProtocol3(), KzResult::LocalFailure,
-         1000},
+         false},
     };
-    Options options;
-    options.queryTimeout = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        options.secondMs = c.secondMs;
+        Options options;
+        if (c.silent)
+            options.secondMs = SilentSecondMs;
+        else
+            options.queryTimeout = 1;
         Station().AddFault(KzStationFault(c.fault).Times(1));
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Run([](Kz6Func& f) { return f.SetSensorPara(9, 19200); }, options), c.expected);
+        const long long elapsed = MsSince(start);
+        if (c.silent) {
+            EXPECT_GE(elapsed, 3 * SilentSecondMs);
+            EXPECT_LT(elapsed, 3 * SilentSecondMs + kztest::TimeoutSlackMs);
+        }
         const auto log = TakeLog(1);
         ASSERT_EQ(log.size(), 1u) << "only the query went out";
         EXPECT_EQ(log[0].protocol, 3);
@@ -252,19 +263,20 @@ struct FaultCase {
     KzStationFault fault;
     int expected;
     uint32_t capacity;
-    bool timesOut;  // the operation lasts its (shortened) command time-out
+    bool timesOut;  // the operation lasts its command time-out
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class FacadeFault : public FacadeStation, public testing::WithParamInterface<FaultCase> {};
 
-// The command waits one transport second (its time-out 1). Where the reply must arrive the
-// second is a real one, which costs nothing as the reply ends the wait. Where the case times
-// out, the second lasts TimeoutSecondMs: the operation lasts at least that, and less than three
-// times that; the query gets five such seconds and the protocol's time-out of the command is
-// five, so a wait that took either in place of the command's own lasts five.
-constexpr int TimeoutSecondMs = 400;
+// The command waits one transport second (its time-out 1), a real one. Where the reply must
+// arrive, the reply ends the wait. Where the case times out, the operation lasts at least that
+// second from before the call and ends less than one slack after it. The query gets five such
+// seconds and the protocol's time-out of the command is five, so a wait that took either in
+// place of the command's own (5000 ms) falls far outside, as does a command time-out three
+// times as long (3000 ms) or a third as long (333 ms).
+constexpr int TimeoutMs = 1000;
 
 TEST_P(FacadeFault, CodeThenAFreshOperationSucceeds)
 {
@@ -273,15 +285,14 @@ TEST_P(FacadeFault, CodeThenAFreshOperationSucceeds)
     Options options;
     options.commandTimeout = 1;
     options.queryTimeout = 5;
-    options.secondMs = c.timesOut ? TimeoutSecondMs : 1000;
     uint16_t length = 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadLive(nullptr, options, c.capacity, &length), c.expected)
         << KzResult::ResultText(c.expected);
     const long long elapsed = MsSince(start);
     if (c.timesOut) {
-        EXPECT_GE(elapsed, TimeoutSecondMs);
-        EXPECT_LT(elapsed, 3 * TimeoutSecondMs);
+        EXPECT_GE(elapsed, TimeoutMs);
+        EXPECT_LT(elapsed, TimeoutMs + kztest::TimeoutSlackMs);
     }
     if (c.expected != KzResult::Ok) {
         EXPECT_EQ(length, 0) << "no reply length on failure";
@@ -315,7 +326,8 @@ const FaultCase FaultCases[] = {
     {"no_answer", KzStationFault::Silence(), KzResult::TcpReceiveTimeout, 65536, true},
     {"frame_without_5a", KzStationFault::TruncateFrame(1), KzResult::TcpReceiveTimeout, 65536,
      true},
-    // Late by far more than a busy machine delays anything; and in time by a margin as wide.
+    // Late by a whole second after the time-out, far more than a busy machine delays the
+    // station's answer; in time by 600 ms.
     {"late_answer", KzStationFault::Delay(2000ms), KzResult::TcpReceiveTimeout, 65536, true},
     {"answer_within_time", KzStationFault::Delay(400ms), KzResult::Ok, 65536, false},
 };
