@@ -516,7 +516,10 @@ TEST_F(FileTransfer, FirmwareBeginWaitsFifteenSecondsTheChunksFive)
     // 5 s -> 750 ms, 15 s -> 2250 ms. An answer delayed by 1500 ms lies 750 ms from either
     // time-out, so a busy machine neither makes it late for the fifteen seconds nor brings it
     // in time for the five; the other answers (the controller query's within 450 ms) have
-    // hundreds of milliseconds too.
+    // hundreds of milliseconds too. The results tell apart a begin time-out below ten seconds
+    // (a third as long, or the command's own) and a chunk time-out above ten (three times as
+    // long, or the begin's); a longer begin or a shorter chunk time-out gives the same results,
+    // and RequestTimeouts pins those.
     Options options;
     options.secondMs = 150;
     Station().AddFault(KzStationFault::Delay(1500ms).On(GroupFile, 11));

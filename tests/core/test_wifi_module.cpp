@@ -470,6 +470,8 @@ TEST_P(AtSequences, SendTheirStepsAndStopAtTheFirstFailure)
     func.atPauseMs = 0;
     EXPECT_EQ(c.call(func), c.result);
     EXPECT_EQ(module.requests, c.sent);
+    EXPECT_EQ(module.timeouts, std::vector<int>(c.sent.size(), 3))
+        << "every step, firmware packets too, waits the three seconds of an AT exchange";
 }
 
 const auto StationSetup = [](Kz6Func& f) {
@@ -686,7 +688,9 @@ TEST_F(ModuleFirmware, W001BeginWaitsFiveSecondsOtherNamesTheCommandsTimeout)
     // One transport second is 500 ms and the command's time-out two seconds: a begin record
     // answered after 1750 ms is in time only under W001's five seconds (2500 ms), by a margin
     // of 750 ms either way that a busy machine does not use up. The chunk and the activation
-    // have the command's 1000 ms, the controller query 1500 ms.
+    // have the command's 1000 ms, the controller query 1500 ms. The results tell apart a W001
+    // begin time-out below 3.5 seconds (a third as long, or the command's own); a longer one
+    // gives the same results, and RequestTimeouts (test_file_transfer) pins the five seconds.
     Options options;
     options.secondMs = 500;
     options.commandTimeout = 2;
