@@ -9,11 +9,15 @@
 #include "KzResult.h"
 #include "KzStation.h"
 #include "KzStationCommands.h"
+#include "KzTcpPeer.h"
 #include "KzTestClock.h"
+#include "KzTimeoutLog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -346,3 +350,120 @@ TEST_F(FacadeStation, ASetCommandReportsTheRefusal)
     EXPECT_EQ(Run([](Kz6Func& f) { return f.SetSensorPara(5, 4800); }), KzResult::Ok);
     EXPECT_EQ(Station().State().modbusAddress, 5);
 }
+
+// ---- Every method hands the facade's time-outs to its requests ----
+
+struct MethodCase {
+    const char* name;
+    std::function<int(Kz6Func&)> method;
+};
+
+void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.name; }
+
+class FacadeTimeouts : public FacadeStation, public testing::WithParamInterface<MethodCase> {};
+
+// With the facade's query time-out 1 and command time-out 2, every controller query of a method
+// goes out under 1 and every protocol-6 request under 2: each method builds its command with the
+// facade's time-out, not the protocol's five seconds or a number of its own. Whether the station
+// accepts the request does not matter here. The requests that have time-outs of their own, and
+// the methods built with the file-transfer timeout, are in test_file_transfer's RequestTimeouts.
+TEST_P(FacadeTimeouts, QueryAndCommandsGetTheFacadesTimeouts)
+{
+    KzTcpPeer connection;
+    ASSERT_EQ(connection.Connect("127.0.0.1", Station().TcpPort(), 3), KzResult::Ok);
+    KzTimeoutLog log(connection);
+    Kz6Func func(&log);
+    func.commandTimeout = 2;
+    func.queryTimeout = 1;
+    GetParam().method(func);
+    ASSERT_GE(log.entries.size(), 2u) << "the query and at least one command went out";
+    EXPECT_EQ(log.entries[0], "p3 162,0:1");
+    for (const std::string& entry : log.entries) {
+        const bool query = entry.rfind("p3 162,0:", 0) == 0;
+        EXPECT_EQ(entry.substr(entry.find(':')), query ? ":1" : ":2") << entry;
+    }
+}
+
+const MethodCase MethodCases[] = {
+    {"set_sensor_para", [](Kz6Func& f) { return f.SetSensorPara(7, 9600); }},
+    {"set_sensor_protocol", [](Kz6Func& f) { return f.SetSensorProtocol(3); }},
+    {"set_sensor_timing", [](Kz6Func& f) { return f.SetSensorTiming(true, 5); }},
+    {"read_sensor_data",
+     [](Kz6Func& f) {
+         Bytes reply(1024);
+         uint16_t length = 0;
+         return f.ReadSensorData(reply.data(), 1024, &length);
+     }},
+    {"check_password",
+     [](Kz6Func& f) {
+         Bytes reply(1024);
+         uint16_t length = 0;
+         return f.CheckPassword(reply.data(), 1024, &length);
+     }},
+    {"read_controller_status",
+     [](Kz6Func& f) {
+         KZ6_CONTROLLERSTATUS status;
+         return f.ReadControllerStatus(&status);
+     }},
+    {"change_password", [](Kz6Func& f) { return f.ChangePassword(L"123456", L"654321"); }},
+    {"delete_password", [](Kz6Func& f) { return f.DeletePassword(L"123456"); }},
+    {"change_long_password",
+     [](Kz6Func& f) { return f.ChangeLongPassword(L"123456", L"6543210987"); }},
+    {"delete_long_password", [](Kz6Func& f) { return f.DeleteLongPassword(L"123456"); }},
+    {"wifi_write_device",
+     [](Kz6Func& f) { return f.WifiWriteDevice(L"office", L"secret", 0, L"", L"", L"", 8899); }},
+    {"ap_write_device",
+     [](Kz6Func& f) {
+         return f.APWriteDevice(L"Hall", L"12345678", 4, 6, L"10.10.100.254", 8899, 0);
+     }},
+    {"read_wifi_config",
+     [](Kz6Func& f) {
+         return f.ReadWifiConfig(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr);
+     }},
+    {"wifi_command_3", [](Kz6Func& f) { return f.WifiCommand3(); }},
+    {"wifi_command_4", [](Kz6Func& f) { return f.WifiCommand4(); }},
+    {"check_firmware",
+     [](Kz6Func& f) {
+         std::wstring code, version, time;
+         return f.CheckFirmware(code, version, time);
+     }},
+    {"read_config_file",
+     [](Kz6Func& f) {
+         Bytes buffer(15360);
+         int length = 0;
+         return f.ReadConfigFile(L"C000", buffer.data(), 15360, &length, false);
+     }},
+    {"write_controller_config",
+     [](Kz6Func& f) {
+         return f.WriteControllerConfig(L"x", 0, 9600, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+     }},
+    {"read_screen_config",
+     [](Kz6Func& f) {
+         std::wstring name;
+         uint32_t v[20] = {};
+         return f.ReadScreenConfig(name, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
+                                   &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14], &v[15],
+                                   &v[16], &v[17], &v[18], &v[19]);
+     }},
+    {"write_files",
+     [](Kz6Func& f) {
+         Bytes file(100, 0x11);
+         file[0] = 3;
+         std::copy_n("P001", 4, file.begin() + 1);
+         return f.WriteFiles({{file.data(), static_cast<int32_t>(file.size())}});
+     }},
+    {"delete_program_files", [](Kz6Func& f) { return f.DeleteProgramFiles(7); }},
+    {"read_wifi_module_info",
+     [](Kz6Func& f) {
+         std::wstring code, version, time;
+         return f.ReadWifiModuleInfo(code, version, time);
+     }},
+    {"file_command_0", [](Kz6Func& f) { return f.FileCommand0(); }},
+    {"controller_command_1", [](Kz6Func& f) { return f.ControllerCommand1(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Methods, FacadeTimeouts, testing::ValuesIn(MethodCases),
+                         [](const testing::TestParamInfo<MethodCase>& row) {
+                             return std::string(row.param.name);
+                         });

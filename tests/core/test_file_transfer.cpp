@@ -11,10 +11,10 @@
 #include "KzResult.h"
 #include "KzStation.h"
 #include "KzStationFiles.h"
-#include "KzStationProtocol.h"
 #include "KzTcpPeer.h"
 #include "KzTempFile.h"
 #include "KzTestClock.h"
+#include "KzTimeoutLog.h"
 
 #include <gtest/gtest.h>
 
@@ -627,32 +627,6 @@ TEST_F(FileTransfer, UnusableFirmwareFilesSendNothing)
 
 // ---- The reply time-out of every request ----
 
-// A transport in front of the TCP connection that notes, for every request, the time-out in
-// whole seconds that the command layers hand over: "group,code:seconds", with "p3 " before a
-// protocol-3 request. The connection itself does the exchange.
-class TimeoutLog : public KzPeer {
-public:
-    explicit TimeoutLog(KzPeer& connection) : m_connection(connection) {}
-
-    int Communicate(const char* request, int requestLen, char* reply, unsigned int* replyLen,
-                    int timeout) override
-    {
-        KzStationRequest decoded;
-        Bytes scrambled;
-        KzStationProtocol::DecodeRequest(Bytes(request, request + requestLen), decoded, scrambled);
-        entries.push_back(std::string(decoded.protocol == 3 ? "p3 " : "") +
-                          std::to_string(decoded.group) + "," + std::to_string(decoded.code) +
-                          ":" + std::to_string(timeout));
-        return m_connection.Communicate(request, requestLen, reply, replyLen, timeout);
-    }
-    int GetPeerType() override { return m_connection.GetPeerType(); }
-
-    std::vector<std::string> entries;
-
-private:
-    KzPeer& m_connection;
-};
-
 struct TimeoutCase {
     const char* name;
     // Set: the facade's commandTimeout 2, queryTimeout 1 and timeout 4, so that each request
@@ -680,7 +654,7 @@ TEST_P(RequestTimeouts, EachRequestGetsItsOwn)
     config.state.fileStore.chunkBytes = 100;
     KzTcpPeer connection;
     ASSERT_EQ(connection.Connect("127.0.0.1", Station().TcpPort(), 3), KzResult::Ok);
-    TimeoutLog log(connection);
+    KzTimeoutLog log(connection);
     Kz6Func func(&log);
     if (c.set) {
         func.commandTimeout = 2;
