@@ -10,6 +10,7 @@
 #include "KzStation.h"
 #include "KzStationCommands.h"
 #include "KzTcpPeer.h"
+#include "KzTempFile.h"
 #include "KzTestClock.h"
 #include "KzTimeoutLog.h"
 
@@ -434,9 +435,20 @@ const MethodCase MethodCases[] = {
          int length = 0;
          return f.ReadConfigFile(L"C000", buffer.data(), 15360, &length, false);
      }},
+    // With the controller type set, each of the two writes reads the controller's status
+    // first on its own command.
     {"write_controller_config",
      [](Kz6Func& f) {
+         f.controllerType = KzStationState().controllerType;
          return f.WriteControllerConfig(L"x", 0, 9600, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+     }},
+    {"write_scan_config",
+     [](Kz6Func& f) {
+         const std::string json = "{\"MPARA\":{\"Conf_Num\":1,\"M_Width\":8},"
+                                  "\"SCAN_TABLEYQ\":[{\"ScanYQ_Pos\":9}]}";
+         const kztest::TempFile source(Bytes(json.begin(), json.end()), "kz_scan_", ".json");
+         f.controllerType = KzStationState().controllerType;
+         return f.WriteScanConfig(source.Path(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 768);
      }},
     {"read_screen_config",
      [](Kz6Func& f) {
