@@ -9,11 +9,16 @@
 #include "KzResult.h"
 #include "KzStation.h"
 #include "KzStationCommands.h"
+#include "KzTcpPeer.h"
+#include "KzTempFile.h"
 #include "KzTestClock.h"
+#include "KzTimeoutLog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -192,30 +197,41 @@ INSTANTIATE_TEST_SUITE_P(Modes, FacadePassword, testing::ValuesIn(PasswordCases)
 
 TEST_F(FacadeStation, AFailedQueryStopsTheCommand)
 {
-    // The query waits one transport second. A case whose outcome is the station's silence
-    // waits it out and keeps it short; one whose answer must arrive gets a real second.
+    // Where the station answers, the query gets one real second for it. Where the station
+    // stays silent or never ends its frame, the query waits out the protocol's three seconds,
+    // of SilentSecondMs each: at least 1200 ms from before the call, and less than one slack
+    // more. A query time-out three times as long (3600 ms) or a third as long (400 ms) falls
+    // outside.
+    constexpr int SilentSecondMs = 400;
     struct Case {
         const char* name;
         KzStationFault fault;
         int expected;
-        int secondMs;
+        bool silent;
     };
     const std::vector<Case> cases = {
-        {"connection closed", KzStationFault::Close().OnProtocol3(), KzResult::TcpReceive,
-         1000},
-        {"no answer", KzStationFault::Silence().OnProtocol3(), KzResult::TcpReceiveTimeout, 100},
+        {"connection closed", KzStationFault::Close().OnProtocol3(), KzResult::TcpReceive, false},
+        {"no answer", KzStationFault::Silence().OnProtocol3(), KzResult::TcpReceiveTimeout, true},
         {"frame without 0x5A", KzStationFault::TruncateFrame(1).OnProtocol3(),
-         KzResult::TcpReceiveTimeout, 100},
+         KzResult::TcpReceiveTimeout, true},
         {"empty body", KzStationFault::TruncateBody(200).OnProtocol3(), KzResult::LocalFailure,
-         1000},
+         false},
     };
-    Options options;
-    options.queryTimeout = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        options.secondMs = c.secondMs;
+        Options options;
+        if (c.silent)
+            options.secondMs = SilentSecondMs;
+        else
+            options.queryTimeout = 1;
         Station().AddFault(KzStationFault(c.fault).Times(1));
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Run([](Kz6Func& f) { return f.SetSensorPara(9, 19200); }, options), c.expected);
+        const long long elapsed = MsSince(start);
+        if (c.silent) {
+            EXPECT_GE(elapsed, 3 * SilentSecondMs);
+            EXPECT_LT(elapsed, 3 * SilentSecondMs + kztest::TimeoutSlackMs);
+        }
         const auto log = TakeLog(1);
         ASSERT_EQ(log.size(), 1u) << "only the query went out";
         EXPECT_EQ(log[0].protocol, 3);
@@ -252,19 +268,20 @@ struct FaultCase {
     KzStationFault fault;
     int expected;
     uint32_t capacity;
-    bool timesOut;  // the operation lasts its (shortened) command time-out
+    bool timesOut;  // the operation lasts its command time-out
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class FacadeFault : public FacadeStation, public testing::WithParamInterface<FaultCase> {};
 
-// The command waits one transport second (its time-out 1). Where the reply must arrive the
-// second is a real one, which costs nothing as the reply ends the wait. Where the case times
-// out, the second lasts TimeoutSecondMs: the operation lasts at least that, and less than three
-// times that; the query gets five such seconds and the protocol's time-out of the command is
-// five, so a wait that took either in place of the command's own lasts five.
-constexpr int TimeoutSecondMs = 400;
+// The command waits one transport second (its time-out 1), a real one. Where the reply must
+// arrive, the reply ends the wait. Where the case times out, the operation lasts at least that
+// second from before the call and ends less than one slack after it. The query gets five such
+// seconds and the protocol's time-out of the command is five, so a wait that took either in
+// place of the command's own (5000 ms) falls far outside, as does a command time-out three
+// times as long (3000 ms) or a third as long (333 ms).
+constexpr int TimeoutMs = 1000;
 
 TEST_P(FacadeFault, CodeThenAFreshOperationSucceeds)
 {
@@ -273,15 +290,14 @@ TEST_P(FacadeFault, CodeThenAFreshOperationSucceeds)
     Options options;
     options.commandTimeout = 1;
     options.queryTimeout = 5;
-    options.secondMs = c.timesOut ? TimeoutSecondMs : 1000;
     uint16_t length = 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadLive(nullptr, options, c.capacity, &length), c.expected)
         << KzResult::ResultText(c.expected);
     const long long elapsed = MsSince(start);
     if (c.timesOut) {
-        EXPECT_GE(elapsed, TimeoutSecondMs);
-        EXPECT_LT(elapsed, 3 * TimeoutSecondMs);
+        EXPECT_GE(elapsed, TimeoutMs);
+        EXPECT_LT(elapsed, TimeoutMs + kztest::TimeoutSlackMs);
     }
     if (c.expected != KzResult::Ok) {
         EXPECT_EQ(length, 0) << "no reply length on failure";
@@ -315,7 +331,8 @@ const FaultCase FaultCases[] = {
     {"no_answer", KzStationFault::Silence(), KzResult::TcpReceiveTimeout, 65536, true},
     {"frame_without_5a", KzStationFault::TruncateFrame(1), KzResult::TcpReceiveTimeout, 65536,
      true},
-    // Late by far more than a busy machine delays anything; and in time by a margin as wide.
+    // Late by a whole second after the time-out, far more than a busy machine delays the
+    // station's answer; in time by 600 ms.
     {"late_answer", KzStationFault::Delay(2000ms), KzResult::TcpReceiveTimeout, 65536, true},
     {"answer_within_time", KzStationFault::Delay(400ms), KzResult::Ok, 65536, false},
 };
@@ -334,3 +351,131 @@ TEST_F(FacadeStation, ASetCommandReportsTheRefusal)
     EXPECT_EQ(Run([](Kz6Func& f) { return f.SetSensorPara(5, 4800); }), KzResult::Ok);
     EXPECT_EQ(Station().State().modbusAddress, 5);
 }
+
+// ---- Every method hands the facade's time-outs to its requests ----
+
+struct MethodCase {
+    const char* name;
+    std::function<int(Kz6Func&)> method;
+};
+
+void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.name; }
+
+class FacadeTimeouts : public FacadeStation, public testing::WithParamInterface<MethodCase> {};
+
+// With the facade's query time-out 1 and command time-out 2, every controller query of a method
+// goes out under 1 and every protocol-6 request under 2: each method builds its command with the
+// facade's time-out, not the protocol's five seconds or a number of its own. Whether the station
+// accepts the request does not matter here. The requests that have time-outs of their own, and
+// the methods built with the file-transfer timeout, are in test_file_transfer's RequestTimeouts.
+TEST_P(FacadeTimeouts, QueryAndCommandsGetTheFacadesTimeouts)
+{
+    KzTcpPeer connection;
+    ASSERT_EQ(connection.Connect("127.0.0.1", Station().TcpPort(), 3), KzResult::Ok);
+    KzTimeoutLog log(connection);
+    Kz6Func func(&log);
+    func.commandTimeout = 2;
+    func.queryTimeout = 1;
+    GetParam().method(func);
+    ASSERT_GE(log.entries.size(), 2u) << "the query and at least one command went out";
+    EXPECT_EQ(log.entries[0], "p3 162,0:1");
+    for (const std::string& entry : log.entries) {
+        const bool query = entry.rfind("p3 162,0:", 0) == 0;
+        EXPECT_EQ(entry.substr(entry.find(':')), query ? ":1" : ":2") << entry;
+    }
+}
+
+const MethodCase MethodCases[] = {
+    {"set_sensor_para", [](Kz6Func& f) { return f.SetSensorPara(7, 9600); }},
+    {"set_sensor_protocol", [](Kz6Func& f) { return f.SetSensorProtocol(3); }},
+    {"set_sensor_timing", [](Kz6Func& f) { return f.SetSensorTiming(true, 5); }},
+    {"read_sensor_data",
+     [](Kz6Func& f) {
+         Bytes reply(1024);
+         uint16_t length = 0;
+         return f.ReadSensorData(reply.data(), 1024, &length);
+     }},
+    {"check_password",
+     [](Kz6Func& f) {
+         Bytes reply(1024);
+         uint16_t length = 0;
+         return f.CheckPassword(reply.data(), 1024, &length);
+     }},
+    {"read_controller_status",
+     [](Kz6Func& f) {
+         KZ6_CONTROLLERSTATUS status;
+         return f.ReadControllerStatus(&status);
+     }},
+    {"change_password", [](Kz6Func& f) { return f.ChangePassword(L"123456", L"654321"); }},
+    {"delete_password", [](Kz6Func& f) { return f.DeletePassword(L"123456"); }},
+    {"change_long_password",
+     [](Kz6Func& f) { return f.ChangeLongPassword(L"123456", L"6543210987"); }},
+    {"delete_long_password", [](Kz6Func& f) { return f.DeleteLongPassword(L"123456"); }},
+    {"wifi_write_device",
+     [](Kz6Func& f) { return f.WifiWriteDevice(L"office", L"secret", 0, L"", L"", L"", 8899); }},
+    {"ap_write_device",
+     [](Kz6Func& f) {
+         return f.APWriteDevice(L"Hall", L"12345678", 4, 6, L"10.10.100.254", 8899, 0);
+     }},
+    {"read_wifi_config",
+     [](Kz6Func& f) {
+         return f.ReadWifiConfig(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr);
+     }},
+    {"wifi_command_3", [](Kz6Func& f) { return f.WifiCommand3(); }},
+    {"wifi_command_4", [](Kz6Func& f) { return f.WifiCommand4(); }},
+    {"check_firmware",
+     [](Kz6Func& f) {
+         std::wstring code, version, time;
+         return f.CheckFirmware(code, version, time);
+     }},
+    {"read_config_file",
+     [](Kz6Func& f) {
+         Bytes buffer(15360);
+         int length = 0;
+         return f.ReadConfigFile(L"C000", buffer.data(), 15360, &length, false);
+     }},
+    // With the controller type set, each of the two writes reads the controller's status
+    // first on its own command.
+    {"write_controller_config",
+     [](Kz6Func& f) {
+         f.controllerType = KzStationState().controllerType;
+         return f.WriteControllerConfig(L"x", 0, 9600, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+     }},
+    {"write_scan_config",
+     [](Kz6Func& f) {
+         const std::string json = "{\"MPARA\":{\"Conf_Num\":1,\"M_Width\":8},"
+                                  "\"SCAN_TABLEYQ\":[{\"ScanYQ_Pos\":9}]}";
+         const kztest::TempFile source(Bytes(json.begin(), json.end()), "kz_scan_", ".json");
+         f.controllerType = KzStationState().controllerType;
+         return f.WriteScanConfig(source.Path(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 768);
+     }},
+    {"read_screen_config",
+     [](Kz6Func& f) {
+         std::wstring name;
+         uint32_t v[20] = {};
+         return f.ReadScreenConfig(name, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
+                                   &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14], &v[15],
+                                   &v[16], &v[17], &v[18], &v[19]);
+     }},
+    {"write_files",
+     [](Kz6Func& f) {
+         Bytes file(100, 0x11);
+         file[0] = 3;
+         std::copy_n("P001", 4, file.begin() + 1);
+         return f.WriteFiles({{file.data(), static_cast<int32_t>(file.size())}});
+     }},
+    {"delete_program_files", [](Kz6Func& f) { return f.DeleteProgramFiles(7); }},
+    {"read_wifi_module_info",
+     [](Kz6Func& f) {
+         std::wstring code, version, time;
+         return f.ReadWifiModuleInfo(code, version, time);
+     }},
+    {"file_command_0", [](Kz6Func& f) { return f.FileCommand0(); }},
+    {"controller_command_1", [](Kz6Func& f) { return f.ControllerCommand1(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Methods, FacadeTimeouts, testing::ValuesIn(MethodCases),
+                         [](const testing::TestParamInfo<MethodCase>& row) {
+                             return std::string(row.param.name);
+                         });

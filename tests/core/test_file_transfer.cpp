@@ -11,14 +11,18 @@
 #include "KzResult.h"
 #include "KzStation.h"
 #include "KzStationFiles.h"
+#include "KzTcpPeer.h"
 #include "KzTempFile.h"
 #include "KzTestClock.h"
+#include "KzTimeoutLog.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <functional>
+#include <future>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,12 +42,14 @@ constexpr uint16_t StationType = 0x5262;
 
 struct Options {
     int secondMs = 1000;  // the TCP transport's second
+    int queryTimeout = Kz6Func::DefaultQueryTimeout;
     uint16_t controllerType = 0xFFFE;
     std::atomic<float>* percent = nullptr;
     std::atomic<float>* speed = nullptr;
 
     void Apply(Kz6Func& func) const
     {
+        func.queryTimeout = queryTimeout;
         func.controllerType = controllerType;
         func.percent = percent;
         func.speed = speed;
@@ -289,6 +295,20 @@ void PrintTo(const ReadFault& c, std::ostream* os) { *os << c.name; }
 
 class HistoryFaults : public FileTransfer, public testing::WithParamInterface<ReadFault> {};
 
+// How long a read may take to end at all. The endless station's 256 chunks of 4 KB fill the
+// buffer in well under a second on a quiet machine; a read that went on past the full buffer, or
+// past a chunk without bytes, would never end. At this deadline the test stops the station,
+// which ends such a read with a receive error, and fails.
+constexpr auto ReadEndsWithin = 20s;
+
+// The silent station's case waits out the chunk's reply time-out: the command's five seconds,
+// of 200 ms each here (the controller query gets five of them too, so that its answer has a
+// whole second). The read lasts at least those 1000 ms from before the call, and ends well
+// within one slack after them; a chunk time-out three times as long (3000 ms) or a third as
+// long (333 ms) falls outside.
+constexpr int SilentSecondMs = 200;
+constexpr int SilentTimeoutMs = 5 * SilentSecondMs;
+
 TEST_P(HistoryFaults, EndWithTheirCodeThenAFreshReadSucceeds)
 {
     const ReadFault& c = GetParam();
@@ -297,18 +317,28 @@ TEST_P(HistoryFaults, EndWithTheirCodeThenAFreshReadSucceeds)
     c.apply(Station());
 
     // Every answer a case expects must arrive within the transport's time-out, so the second
-    // stays a real one; only a silent station is waited out, within 5 x 20 ms.
+    // stays a real one except where the station's silence is the outcome.
     Options options;
-    if (c.silent)
-        options.secondMs = 20;
+    if (c.silent) {
+        options.secondMs = SilentSecondMs;
+        options.queryTimeout = 5;
+    }
     Bytes data;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ReadHistory(data, c.capacity, options), c.expected)
-        << KzResult::ResultText(c.expected);
-    // Reading the endless station's 256 chunks of 4 KB into the buffer takes well under a
-    // second on a quiet machine; a read that did not stop where the buffer is full would not
-    // end at all.
-    EXPECT_LT(MsSince(start), 20000) << "the read ends";
+    auto read = std::async(std::launch::async,
+                           [&] { return ReadHistory(data, c.capacity, options); });
+    if (read.wait_for(ReadEndsWithin) != std::future_status::ready) {
+        Station().Stop();
+        read.wait();
+        FAIL() << "the read did not end within " << ReadEndsWithin.count() << " s";
+    }
+    const long long elapsed = MsSince(start);
+    EXPECT_EQ(read.get(), c.expected) << KzResult::ResultText(c.expected);
+    if (c.silent) {
+        EXPECT_GE(elapsed, SilentTimeoutMs) << "the chunk's wait is the command's time-out";
+        EXPECT_LT(elapsed, SilentTimeoutMs + kztest::TimeoutSlackMs)
+            << "the chunk's wait is the command's time-out";
+    }
     EXPECT_EQ(data.size(), c.storedLength);
     if (c.storedLength > 0 && c.storedLength <= 241) {
         const Bytes file = Pattern(241);
@@ -486,7 +516,10 @@ TEST_F(FileTransfer, FirmwareBeginWaitsFifteenSecondsTheChunksFive)
     // 5 s -> 750 ms, 15 s -> 2250 ms. An answer delayed by 1500 ms lies 750 ms from either
     // time-out, so a busy machine neither makes it late for the fifteen seconds nor brings it
     // in time for the five; the other answers (the controller query's within 450 ms) have
-    // hundreds of milliseconds too.
+    // hundreds of milliseconds too. The results tell apart a begin time-out below ten seconds
+    // (a third as long, or the command's own) and a chunk time-out above ten (three times as
+    // long, or the begin's); a longer begin or a shorter chunk time-out gives the same results,
+    // and RequestTimeouts pins those.
     Options options;
     options.secondMs = 150;
     Station().AddFault(KzStationFault::Delay(1500ms).On(GroupFile, 11));
@@ -591,6 +624,130 @@ TEST_F(FileTransfer, UnusableFirmwareFilesSendNothing)
     EXPECT_EQ(Run([&](Kz6Func& f) { return f.UpdateFirmwareFile(shortFile.Path(), 768); }),
               KzResult::FirmwareActivated);
 }
+
+// ---- The reply time-out of every request ----
+
+struct TimeoutCase {
+    const char* name;
+    // Set: the facade's commandTimeout 2, queryTimeout 1 and timeout 4, so that each request
+    // shows which of them it got, or a fixed time-out of its own. Not set: the defaults.
+    bool set;
+    std::function<int(Kz6Func&)> operation;
+    int expected;
+    std::vector<std::string> requests;
+};
+
+void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << c.name; }
+
+class RequestTimeouts : public FileTransfer, public testing::WithParamInterface<TimeoutCase> {};
+
+// The time-out each request of an operation gets, as the transport receives it. The transport's
+// own tests show how long it waits for a time-out of so many seconds; this table shows that each
+// request gets the right number: the controller query and the command's time-out of the facade,
+// the longer ones of a firmware begin record (15), a program chunk (16) and the (162,55) read
+// (16), the Wi-Fi module firmware's begin record (5), and the file-transfer methods' timeout.
+// A time-out three times as long or a third as long changes the number.
+TEST_P(RequestTimeouts, EachRequestGetsItsOwn)
+{
+    const TimeoutCase& c = GetParam();
+    config.state.files["SENS"] = Pattern(241);
+    config.state.fileStore.chunkBytes = 100;
+    KzTcpPeer connection;
+    ASSERT_EQ(connection.Connect("127.0.0.1", Station().TcpPort(), 3), KzResult::Ok);
+    KzTimeoutLog log(connection);
+    Kz6Func func(&log);
+    if (c.set) {
+        func.commandTimeout = 2;
+        func.queryTimeout = 1;
+        func.timeout = 4;
+    }
+    EXPECT_EQ(c.operation(func), c.expected);
+    EXPECT_EQ(log.entries, c.requests);
+}
+
+const auto ReadHistoryFile = [](Kz6Func& f) {
+    Bytes buffer(HistoryBuffer);
+    uint32_t length = 0;
+    return f.ReadSensorHIData(buffer.data(), HistoryBuffer, &length);
+};
+const auto WriteFile = [](const wchar_t* name) {
+    return [name](Kz6Func& f) {
+        const Bytes data = Pattern(1000);
+        return f.WriteConfigFile(name, 4, data.data(), 1000, 768);
+    };
+};
+const auto UpdateFirmware = [](Kz6Func& f) {
+    const TempFile file(FirmwareFile(StationType, "V1.02.01", 1000));
+    return f.UpdateFirmwareFile(file.Path(), 768);
+};
+const auto WriteModuleFile = [](const wchar_t* name) {
+    return [name](Kz6Func& f) {
+        const Bytes data = Pattern(1000);
+        return f.WriteWifi6File(name, 1, data.data(), 1000, 768);
+    };
+};
+// One program file of 2000 bytes in chunks of 1024, which the station does not hold yet.
+const auto SendProgramFile = [](Kz6Func& f) {
+    Bytes file = Pattern(2000, 5);
+    file[0] = 3;
+    std::copy_n("P001", 4, file.begin() + 1);
+    return f.SendProgram({{file.data(), static_cast<int32_t>(file.size())}}, 1024, false);
+};
+const auto ReadFreeSpace = [](Kz6Func& f) {
+    uint32_t value1 = 0, freeSpace = 0;
+    return f.ReadFreeSpace(&value1, &freeSpace);
+};
+const auto ReadController55 = [](Kz6Func& f) {
+    uint32_t number = 0, b74 = 0, b75 = 0, b76 = 0;
+    std::wstring f2, f22, f37, f52, f63, f77;
+    return f.ControllerRead55(&number, f2, f22, f37, f52, f63, &b74, &b75, &b76, f77);
+};
+const auto QueryController = [](Kz6Func& f) {
+    KZ6_SEARCHDEVICE record;
+    return f.QueryControllerInfo(&record);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, RequestTimeouts,
+    testing::Values(
+        // The defaults: a query of 3 s, commands of 5 s.
+        TimeoutCase{"history_read_defaults", false, ReadHistoryFile, KzResult::Ok,
+                    {"p3 162,0:3", "161,4:5", "161,5:5", "161,5:5", "161,5:5"}},
+        TimeoutCase{"firmware_write_defaults", false, WriteFile(L"F001"),
+                    KzResult::FirmwareActivated,
+                    {"p3 162,0:3", "161,11:15", "161,12:5", "161,12:5", "162,3:5"}},
+        TimeoutCase{"module_firmware_write_defaults", false, WriteModuleFile(L"W001"),
+                    KzResult::Ok, {"p3 162,0:3", "245,11:5", "245,12:5", "245,12:5", "244,1:5"}},
+        TimeoutCase{"program_upload_defaults", false, SendProgramFile, KzResult::Ok,
+                    {"p3 162,0:3", "161,8:5", "161,6:5", "161,7:5", "161,18:5", "161,2:5",
+                     "161,3:16", "161,3:16", "161,9:5"}},
+        TimeoutCase{"controller_read_55_defaults", false, ReadController55, KzResult::Ok,
+                    {"p3 162,0:3", "162,55:16"}},
+        TimeoutCase{"controller_query_defaults", false, QueryController, KzResult::Ok,
+                    {"p3 162,43:5"}},
+        // Set: the query gets queryTimeout (1), the commands commandTimeout (2), the upload,
+        // the free-space read and the protocol-3 record read timeout (4).
+        TimeoutCase{"history_read", true, ReadHistoryFile, KzResult::Ok,
+                    {"p3 162,0:1", "161,4:2", "161,5:2", "161,5:2", "161,5:2"}},
+        TimeoutCase{"firmware_write", true, WriteFile(L"F001"), KzResult::FirmwareActivated,
+                    {"p3 162,0:1", "161,11:15", "161,12:2", "161,12:2", "162,3:2"}},
+        TimeoutCase{"configuration_write", true, WriteFile(L"C000"), KzResult::Ok,
+                    {"p3 162,0:1", "161,11:2", "161,12:2", "161,12:2"}},
+        TimeoutCase{"firmware_update", true, UpdateFirmware, KzResult::FirmwareActivated,
+                    {"p3 162,0:1", "162,0:2", "161,11:15", "161,12:2", "161,12:2", "162,3:2"}},
+        TimeoutCase{"module_firmware_write", true, WriteModuleFile(L"W001"), KzResult::Ok,
+                    {"p3 162,0:1", "245,11:5", "245,12:2", "245,12:2", "244,1:2"}},
+        TimeoutCase{"module_other_file_write", true, WriteModuleFile(L"W002"), KzResult::Ok,
+                    {"p3 162,0:1", "245,11:2", "245,12:2", "245,12:2"}},
+        TimeoutCase{"program_upload", true, SendProgramFile, KzResult::Ok,
+                    {"p3 162,0:1", "161,8:4", "161,6:4", "161,7:4", "161,18:4", "161,2:4",
+                     "161,3:16", "161,3:16", "161,9:4"}},
+        TimeoutCase{"free_space_read", true, ReadFreeSpace, KzResult::Ok,
+                    {"p3 162,0:1", "161,18:4"}},
+        TimeoutCase{"controller_read_55", true, ReadController55, KzResult::Ok,
+                    {"p3 162,0:1", "162,55:16"}},
+        TimeoutCase{"controller_query", true, QueryController, KzResult::Ok, {"p3 162,43:4"}}),
+    CaseName);
 
 // ---- Firmware information ----
 

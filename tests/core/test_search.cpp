@@ -13,6 +13,7 @@
 #include "KzNetns.h"
 #include "KzResult.h"
 #include "KzStation.h"
+#include "KzTestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using kztest::MsSince;
 
 namespace {
 
@@ -175,13 +177,18 @@ TEST_F(Search, ShortExtensionsKeepTheirDefaults)
     EXPECT_EQ(list[1].extLong88, 0u) << "past the data: default";
 }
 
+// The pass collects for its whole window: at least the window from before the call, and less
+// than one slack more. A window three times as long (3000 ms) or a third as long (333 ms) falls
+// outside.
 TEST_F(Search, NobodyAnswering)
 {
     std::vector<KZ6_SEARCHDEVICE> list(2);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SearchOnce(list), KzResult::Ok);
+    const long long elapsed = MsSince(start);
     EXPECT_EQ(list.size(), 2u) << "nothing appended";
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(WindowMs));
+    EXPECT_GE(elapsed, WindowMs);
+    EXPECT_LT(elapsed, WindowMs + kztest::TimeoutSlackMs);
 }
 
 // The query on the broadcast transport collects for its window and takes the first answer
@@ -210,6 +217,10 @@ TEST_F(Search, QueryTakesTheFirstAnswerThatParses)
     EXPECT_EQ(controllerFlag, 1);
 }
 
+// Nobody answers: the query collects for its whole window, a second for its time-out of one
+// second, and gives 8026. It lasts at least the window from before the call and less than one
+// slack more, so a window three times as long (3000 ms) or a third as long (333 ms) falls
+// outside.
 TEST_F(Search, QueryWithoutAnswerIsNoBroadcastReply)
 {
     KzBroadcastPeer peer(DevicePort, LocalPort);
@@ -217,7 +228,11 @@ TEST_F(Search, QueryWithoutAnswerIsNoBroadcastReply)
     query.timeout = 1;
     uint8_t kind = 0;
     uint16_t word = 0;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(query.Query(&kind, &kind, &word, &kind), KzResult::NoBroadcastReply);
+    const long long elapsed = MsSince(start);
+    EXPECT_GE(elapsed, 1000);
+    EXPECT_LT(elapsed, 1000 + kztest::TimeoutSlackMs);
 }
 
 // A facade on the broadcast transport addresses its command by the barcode: only that

@@ -12,6 +12,7 @@
 #include "KzPeer.h"
 #include "KzResult.h"
 #include "KzStation.h"
+#include "KzTestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -166,14 +167,56 @@ TEST_F(AtTest, WithoutTransportNothingIsSent)
     EXPECT_EQ(text, L"kept");
 }
 
-TEST_F(AtTest, EveryExchangePausesAfterwards)
+// ---- The pause after every exchange ----
+
+struct PauseCase {
+    const char* name;
+    std::function<int(KzPeer&)> run;  // on a module that answers OK at once
+    long long pausedMs;               // the pauses of its exchanges together
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+class AtPauses : public testing::TestWithParam<PauseCase> {};
+
+// Every exchange and every firmware packet is followed by the pause. The module answers at once,
+// so the call lasts the pauses together: at least that from before the call, and less than one
+// slack more. A pause three times as long or a third as long falls outside, and so does a
+// facade that does not hand its pause to the command (which then pauses its own 500 ms).
+TEST_P(AtPauses, FollowEveryExchange)
 {
+    const PauseCase& c = GetParam();
+    ScriptedModule module;
     module.fallback = "OK";
-    command.atPauseMs = 60;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(command.AtReset(), KzResult::Ok);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 60ms);
+    EXPECT_EQ(c.run(module), KzResult::Ok);
+    const long long elapsed = kztest::MsSince(start);
+    EXPECT_GE(elapsed, c.pausedMs);
+    EXPECT_LT(elapsed, c.pausedMs + kztest::TimeoutSlackMs);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, AtPauses,
+    testing::Values(
+        PauseCase{"command_500_ms_after_each_of_two_settings",
+                  [](KzPeer& module) {
+                      Kz6Command command(&module, 5);
+                      const int restored = command.AtRestore();
+                      return restored != KzResult::Ok ? restored : command.AtReset();
+                  },
+                  2 * 500},
+        // The announcement, two packets of five bytes, the enable.
+        PauseCase{"facade_500_ms_after_each_step_of_an_upgrade",
+                  [](KzPeer& module) { return Kz6Func(&module).WifiUpgrade("ABCDEFGHIJ", 10, 5); },
+                  4 * 500},
+        PauseCase{"facade_pause_of_100_ms_handed_to_the_command",
+                  [](KzPeer& module) {
+                      Kz6Func func(&module);
+                      func.atPauseMs = 100;
+                      return func.WifiUpgrade("ABCDEFGHIJ", 10, 5);
+                  },
+                  4 * 100}),
+    CaseName);
 
 // ---- How a setting's answer is judged ----
 
@@ -427,6 +470,8 @@ TEST_P(AtSequences, SendTheirStepsAndStopAtTheFirstFailure)
     func.atPauseMs = 0;
     EXPECT_EQ(c.call(func), c.result);
     EXPECT_EQ(module.requests, c.sent);
+    EXPECT_EQ(module.timeouts, std::vector<int>(c.sent.size(), 3))
+        << "every step, firmware packets too, waits the three seconds of an AT exchange";
 }
 
 const auto StationSetup = [](Kz6Func& f) {
@@ -643,7 +688,9 @@ TEST_F(ModuleFirmware, W001BeginWaitsFiveSecondsOtherNamesTheCommandsTimeout)
     // One transport second is 500 ms and the command's time-out two seconds: a begin record
     // answered after 1750 ms is in time only under W001's five seconds (2500 ms), by a margin
     // of 750 ms either way that a busy machine does not use up. The chunk and the activation
-    // have the command's 1000 ms, the controller query 1500 ms.
+    // have the command's 1000 ms, the controller query 1500 ms. The results tell apart a W001
+    // begin time-out below 3.5 seconds (a third as long, or the command's own); a longer one
+    // gives the same results, and RequestTimeouts (test_file_transfer) pins the five seconds.
     Options options;
     options.secondMs = 500;
     options.commandTimeout = 2;

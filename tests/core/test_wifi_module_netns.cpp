@@ -15,10 +15,12 @@
 #include "KzNetns.h"
 #include "KzResult.h"
 #include "KzStation.h"
+#include "KzTestClock.h"
 #include "KzUdpPeer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -260,11 +262,18 @@ TEST_F(ModuleSearch, ShortAndForeignAnswers)
     }
 }
 
+// The query collects for its whole window: at least the window from before the call, and less
+// than one slack more. A window three times as long (3000 ms) or a third as long (333 ms) falls
+// outside.
 TEST_F(ModuleSearch, NoModuleGivesAnEmptyList)
 {
     std::vector<KZ6_WIFIMODULE> modules(2);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Search(modules), KzResult::Ok);
+    const long long elapsed = kztest::MsSince(start);
     EXPECT_TRUE(modules.empty());
+    EXPECT_GE(elapsed, SearchWindowMs);
+    EXPECT_LT(elapsed, SearchWindowMs + kztest::TimeoutSlackMs);
 }
 
 }  // namespace
