@@ -194,6 +194,7 @@ private slots:
     void findsStationsAndConnectsTheLast();
     void nothingFound_data();
     void nothingFound();
+    void programsTimesGiveUpAfterTenPolls();
     void everyEndStopsTheSearch_data();
     void everyEndStopsTheSearch();
     void lateResultAfterGivingUpConnectsNothing();
@@ -369,6 +370,47 @@ void TestDeviceSearch::nothingFound()
     QTest::mouseClick(Button(dialog, "ptb_ok"), Qt::LeftButton);
     QTRY_VERIFY(dialog.isNull());
     QVERIFY(m_kzSensor == nullptr);
+}
+
+// The dialog with the program's own times, while a station of another model answers every pass
+// (so the search goes on, and each pass shows in the station's log). It polls once a second and
+// gives up on the tenth poll. A coarse timer may fire up to 5 % early, so the tenth poll comes no
+// sooner than 9.5 s; three seconds of slack above the 10 s still tell apart a poll interval or a
+// count three times too large (30 s). Each search pass lasts at least the program's window of
+// 100 ms, so there are at most the search's time over 100 ms passes, plus the first; a busy
+// machine may stretch a pass to 200 ms, and a window three times too long makes fewer passes
+// than that.
+void TestDeviceSearch::programsTimesGiveUpAfterTenPolls()
+{
+    const auto station = StartStation({"KZSIM00000000009", 0x1234});
+    Host host;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QPointer<Device_Search> dialog = host.open();
+    // The time and the page after each poll (connected after the dialog's own slot).
+    QList<qint64> pollMs;
+    QList<int> pagesAfterPolls;
+    auto* pollTimer = dialog->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(pollTimer != nullptr);
+    connect(pollTimer, &QTimer::timeout, dialog.data(), [&]() {
+        pollMs << elapsed.elapsed();
+        pagesAfterPolls << Page(dialog);
+    });
+
+    QTRY_COMPARE_WITH_TIMEOUT(Page(dialog), 1, 40000);
+    QCOMPARE(pagesAfterPolls, (QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    const qint64 gaveUpMs = pollMs.last();
+    QVERIFY2(gaveUpMs >= 9500, qPrintable(QString("gave up after %1 ms").arg(gaveUpMs)));
+    QVERIFY2(gaveUpMs < 10000 + 3000, qPrintable(QString("gave up after %1 ms").arg(gaveUpMs)));
+
+    // The search ended at the give-up; the count holds every pass and the probe.
+    const size_t passes = SettledRequestCount(*station) - 1;
+    const QString passText = QString("%1 passes in %2 ms").arg(passes).arg(gaveUpMs);
+    QVERIFY2(passes <= size_t(gaveUpMs / 100 + 1), qPrintable(passText));
+    QVERIFY2(passes >= size_t(gaveUpMs / 200), qPrintable(passText));
+    QCOMPARE(dialog->findChild<QListWidget*>("listdevice")->count(), 0);
+    QVERIFY(m_kzSensor == nullptr);
+    delete dialog.data();
 }
 
 void TestDeviceSearch::everyEndStopsTheSearch_data()
