@@ -103,7 +103,8 @@ TEST_F(IdleSearch, TwoSecondsWithoutAnAdapterHardlyUseTheProcessor)
 }
 
 // stop() wakes a pass that waits out the rest of its window: wherever in a pass it comes, it
-// returns within a few milliseconds. The passes get a window of a second, so that a stop that
+// returns without waiting for the window's end (well under a millisecond on a quiet machine);
+// each stop must take less than 300 ms. The passes get a window of a second, so that a stop that
 // had to wait for the window's end (on average half a second, and more than the limit in seven
 // stops of ten) stands far apart from a prompt one that a busy machine delays by some tens of
 // milliseconds. The same object searches again after each stop.

@@ -122,7 +122,9 @@ TEST_F(Search, ThreadKeepsTheSensorTypesOnceAndSignalsOnlyNewOnes)
 
     const auto start = std::chrono::steady_clock::now();
     thread.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "stop ends within one pass";
+    // stop() waits for the pass under way (100 ms) and no longer; a second allows for a busy
+    // machine and still catches a stop that lets the search run on.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "stop waited for more than a pass";
     EXPECT_FALSE(thread.isRunning());
     QCoreApplication::processEvents();
     EXPECT_EQ(emitted, 2);
@@ -176,7 +178,8 @@ TEST_F(Search, StopIsPromptAndTheSameThreadSearchesAgain)
         ASSERT_TRUE(ProcessUntil([&] { return emitted == round; }, 5s)) << "round " << round;
         const auto start = std::chrono::steady_clock::now();
         thread.stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s)
+            << "stop waited for more than a pass, round " << round;
         ASSERT_EQ(devices.size(), 1u) << "round " << round;
         EXPECT_EQ(std::wstring(devices[0].barcode), L"KZSIM00000000003");
     }

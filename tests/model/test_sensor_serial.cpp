@@ -68,7 +68,8 @@ private:
 // silence is also all the time the device has to answer: an echo that comes later is taken for
 // no answer. So the second is long enough for the device thread to wake, read the request and
 // write its echo on a busy machine; but every Modbus case waits out one silence after the
-// answer, so it is no longer than that (the table of 35 answers takes about 18 s).
+// answer, so it is no longer than that (the table of 35 answers takes about 18 s). The table
+// checks no time: EchoIsTakenOneSecondOfSilenceAfterItsLastByte bounds the silence.
 constexpr int EchoSecondMs = 500;
 
 void UseSerial(KzSensor& sensor, const ComLink& link, int secondMs = EchoSecondMs)

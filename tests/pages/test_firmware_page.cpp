@@ -486,14 +486,15 @@ void TestFirmwarePage::transferKeepsSensorAndBlocksInput()
 
     // The page shows the progress every half second while the transfer runs (its five file
     // requests keep it going for at least 5 x 600 ms). The timer is a coarse one, which may fire
-    // each tick up to 5 % of its interval early, and keeps its phase when a busy machine delays
-    // a tick: the fourth comes no sooner than 1,900 ms after the click. A second of slack above
-    // 2 s tells apart an interval three times too long (6 s; the transfer has ended by then).
+    // each tick up to 5 % of its interval (and a millisecond of rounding) early, and keeps its
+    // phase when a busy machine delays a tick: the fourth comes no sooner than 4 x 470 ms after
+    // the click. A second of slack above 2 s tells apart an interval three times too long (6 s;
+    // the transfer has ended by then), and the lower bound one a third as long.
     QStringList shown;
     for (const qint64 ms : shownMs)
         shown << QString::number(ms);
     QVERIFY2(shownMs.size() >= 4, qPrintable("shown at " + shown.join(", ") + " ms"));
-    QVERIFY2(shownMs[3] >= 4 * 475, qPrintable("shown at " + shown.join(", ") + " ms"));
+    QVERIFY2(shownMs[3] >= 4 * 470, qPrintable("shown at " + shown.join(", ") + " ms"));
     QVERIFY2(shownMs[3] < 4 * 500 + 1000, qPrintable("shown at " + shown.join(", ") + " ms"));
 }
 

@@ -394,8 +394,8 @@ void TestHttpClient::redirects()
 // A server that reads the request and never answers: the exchange fails after the transfer
 // time-out. The time-out is a second here, so that the bound above it can leave a second for a
 // busy machine and still tell apart a time-out three times too long (3 s). Qt times the transfer
-// with a coarse timer, which may fire up to 5 % of its interval early so as to wake together
-// with other timers: 950 ms is the soonest the exchange may end.
+// with a coarse timer, which may fire up to 5 % of its interval (and a millisecond of rounding)
+// early so as to wake together with other timers: 940 ms is sooner than the exchange may end.
 void TestHttpClient::transferTimeout()
 {
     KzHttpResponse silent;
@@ -411,7 +411,7 @@ void TestHttpClient::transferTimeout()
     client.request(HttpClient::ListRequest, m_server->url(kListPath), QString(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(recorder.finished(), 10000);
     const qint64 tookMs = elapsed.elapsed();
-    QVERIFY2(tookMs >= 950, qPrintable(QString("%1 ms, sooner than the time-out of 1000").arg(tookMs)));
+    QVERIFY2(tookMs >= 940, qPrintable(QString("%1 ms, sooner than the time-out of 1000").arg(tookMs)));
     QVERIFY2(tookMs < 2000, qPrintable(QString("%1 ms, not within the time-out of 1000 + 1000").arg(tookMs)));
     QCOMPARE(recorder.shape(), (QStringList{"error", "finish 0"}));
 }

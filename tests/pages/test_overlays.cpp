@@ -222,11 +222,12 @@ void TestOverlays::toastsStackAndCloseThemselves()
     QVERIFY(second->isAncestorOf(f.window->childAt(middle)));
 
     // Each closes after its second. The close timer is a coarse one, which may fire up to 5 % of
-    // its interval early: 950 ms is the soonest. A second of slack above it still tells apart a
-    // toast that shows three times too long (3 s).
+    // its interval (and a millisecond of rounding) early: 940 ms is sooner than the soonest. A
+    // second of slack above the second still tells apart a toast that shows three times too long
+    // (3 s).
     QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && second.isNull(), 10000);
     const qint64 closedMs = clock.elapsed();
-    QVERIFY2(closedMs >= 950, qPrintable(QString("closed after %1 ms").arg(closedMs)));
+    QVERIFY2(closedMs >= 940, qPrintable(QString("closed after %1 ms").arg(closedMs)));
     QVERIFY2(closedMs < 1000 + 1000, qPrintable(QString("closed after %1 ms").arg(closedMs)));
 }
 
