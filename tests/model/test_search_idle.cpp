@@ -88,9 +88,9 @@ TEST_F(IdleSearch, TwoSecondsWithoutAnAdapterHardlyUseTheProcessor)
     std::this_thread::sleep_for(2s);  // this thread uses no processor time meanwhile
     thread.stop();
     const double used = ProcessCpuSeconds() - cpuStart;
-    const long long ranMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
+    const long long ranMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
     const int passes = g_adapterListReads.load() - readsBefore;
 
     EXPECT_LT(used, 0.25) << "CPU seconds used by 2 s of searching";

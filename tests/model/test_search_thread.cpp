@@ -108,8 +108,8 @@ TEST_F(Search, ThreadKeepsTheSensorTypesOnceAndSignalsOnlyNewOnes)
     // windows after the start. A busy machine may add up to 100 ms to each pass; a window three
     // times too long takes 6 s.
     ASSERT_TRUE(ProcessUntil([&] { return first.RequestCount() >= 21; }, 20s));
-    const auto passesMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - searchStart);
+    const auto passesMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - searchStart);
     EXPECT_GE(passesMs.count(), 20 * 100) << "ms taken by 21 passes";
     EXPECT_LT(passesMs.count(), 20 * 100 + 2000) << "ms taken by 21 passes";
     RecordProperty("passes_ms", static_cast<int>(passesMs.count()));

@@ -726,6 +726,8 @@ struct WaitCase {
 
 void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
+constexpr int ReceiveTimeout = KzResult::TcpReceiveTimeout;
+
 class OperationWaits : public testing::TestWithParam<WaitCase> {};
 
 // A live read whose connection, controller query or command gets no answer fails after that
@@ -788,11 +790,10 @@ INSTANTIATE_TEST_SUITE_P(
     Sensor, OperationWaits,
     testing::Values(
         WaitCase{"connect_3_seconds", Silent::Connect, 0, false, 3000, KzResult::NoTransport},
-        WaitCase{"query_given_1_second", Silent::Query, 1000, true, 1000, KzResult::TcpReceiveTimeout},
-        WaitCase{"command_given_1_second", Silent::Command, 1000, true, 1000, KzResult::TcpReceiveTimeout},
-        WaitCase{"query_protocols_3_seconds", Silent::Query, 400, false, 1200, KzResult::TcpReceiveTimeout},
-        WaitCase{"command_protocols_5_seconds", Silent::Command, 400, false, 2000,
-                 KzResult::TcpReceiveTimeout}),
+        WaitCase{"query_given_1_second", Silent::Query, 1000, true, 1000, ReceiveTimeout},
+        WaitCase{"command_given_1_second", Silent::Command, 1000, true, 1000, ReceiveTimeout},
+        WaitCase{"query_protocols_3_seconds", Silent::Query, 400, false, 1200, ReceiveTimeout},
+        WaitCase{"command_protocols_5_seconds", Silent::Command, 400, false, 2000, ReceiveTimeout}),
     [](const testing::TestParamInfo<WaitCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -265,7 +265,8 @@ TEST(SensorModbus, MoreThan127TypesAreRefusedUnsent)
 
 // ---- The waits of the serial transport -------------------------------------------------------
 
-long long MsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+long long MsBetween(std::chrono::steady_clock::time_point from,
+                    std::chrono::steady_clock::time_point to)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
