@@ -58,15 +58,18 @@ public:
     virtual int IMediate();
     virtual int SetLightTransmittance(float transmittance);
 
-    // The collection window of one search pass (ms); the search thread (AsyncSearchControllers)
-    // starts no pass sooner than this after the start of the one before.
+    // The program's collection window of one search pass (ms). The search thread
+    // (AsyncSearchControllers) takes its window from its caller and starts no pass sooner than
+    // that window after the start of the one before; the window is this one only for the
+    // program's thread (the search dialog's with its default times, or a thread made without a
+    // window). Tests give theirs a longer one.
     static constexpr uint32_t SearchWindowMs = 100;
 
     // One broadcast search pass that collects answers for windowMs; appends every answering
     // controller not yet in devices. A name that is not UTF-8 is kept with U+FFFD for each bad
     // sequence; a record whose barcode is not UTF-8 is skipped (and logged). The program always
     // searches with SearchWindowMs; a longer window serves tests whose stations must all answer
-    // within one pass however slowly the machine runs.
+    // within one pass on a busy machine.
     static void SearchWifiController(std::vector<KZ_ONLINE_DEVICE>& devices,
                                      uint32_t windowMs = SearchWindowMs);
     // The same pass on a broadcast transport the caller has opened (and closes): all of the

@@ -28,7 +28,7 @@ public:
     // Passes with the program's collection window (KzSensor::SearchWindowMs).
     AsyncSearchControllers(QMutex* mutex, std::vector<KZ_ONLINE_DEVICE>& devices);
     // Passes with a collection window of windowMs: tests widen it where every station must
-    // answer within one pass however slowly the machine runs.
+    // answer within one pass on a busy machine.
     AsyncSearchControllers(QMutex* mutex, std::vector<KZ_ONLINE_DEVICE>& devices,
                            uint32_t windowMs);
     // Stops a running search first (see stop()).

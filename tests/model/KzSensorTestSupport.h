@@ -20,7 +20,7 @@ namespace KzSensorTest {
 inline std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // The length of a transport "second" in the sensor tests. A reply a case expects must arrive
-// within it however slowly a busy machine runs the station's thread, so it is a real second:
+// within it even when a busy machine runs the station's thread late, so it is a real second:
 // it costs nothing, since a framed reply ends the wait at its 0x5A. Only a case whose outcome
 // is the silence itself waits it out, and such a case may shorten it (SilenceSecondMs).
 constexpr int ReplySecondMs = 1000;

@@ -15,12 +15,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+#include <ifaddrs.h>
 #include <time.h>
+
+namespace {
+
+// Each pass reads the adapter list once (getifaddrs) and, finding no adapter, ends there: the
+// reads count the passes.
+std::atomic<int> g_adapterListReads{0};
+
+}  // namespace
+
+// Takes the place of the C library's getifaddrs in this program: counts each read and hands it
+// on to the library's own.
+extern "C" int getifaddrs(struct ifaddrs** list) noexcept
+{
+    using Real = int (*)(struct ifaddrs**);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "getifaddrs"));
+    g_adapterListReads.fetch_add(1);
+    return real != nullptr ? real(list) : -1;
+}
 
 using namespace std::chrono_literals;
 
@@ -50,27 +71,40 @@ protected:
 
 // Every pass fails at once here, so a thread that did not wait out the rest of each 100 ms
 // window would spin: it would use nearly all of the two seconds (at least a share of a core
-// however busy the machine is), where the waiting one uses a few milliseconds.
+// however busy the machine is), where the waiting one uses a few milliseconds. Each pass lasts
+// at least its window, so the passes that start in the time the search ran are at most that
+// time over 100 ms, plus the one at the start, however busy the machine is; a thread that waited
+// a third of the window would make about three times as many.
 TEST_F(IdleSearch, TwoSecondsWithoutAnAdapterHardlyUseTheProcessor)
 {
     QMutex mutex;
     std::vector<KZ_ONLINE_DEVICE> devices;
     AsyncSearchControllers thread(&mutex, devices);
 
+    const int readsBefore = g_adapterListReads.load();
+    const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ProcessCpuSeconds();
     thread.start();
     std::this_thread::sleep_for(2s);  // this thread uses no processor time meanwhile
     thread.stop();
     const double used = ProcessCpuSeconds() - cpuStart;
+    const long long ranMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+    const int passes = g_adapterListReads.load() - readsBefore;
 
     EXPECT_LT(used, 0.25) << "CPU seconds used by 2 s of searching";
+    EXPECT_GE(passes, 1) << "no pass was counted";
+    EXPECT_LE(passes, ranMs / 100 + 1) << "passes in " << ranMs << " ms of searching";
     EXPECT_FALSE(thread.isRunning());
     EXPECT_TRUE(devices.empty());
     RecordProperty("cpu_ms", static_cast<int>(used * 1000));
+    RecordProperty("passes", passes);
 }
 
 // stop() wakes a pass that waits out the rest of its window: wherever in a pass it comes, it
-// returns within a few milliseconds. The passes get a window of a second, so that a stop that
+// returns without waiting for the window's end (well under a millisecond on a quiet machine);
+// each stop must take less than 300 ms. The passes get a window of a second, so that a stop that
 // had to wait for the window's end (on average half a second, and more than the limit in seven
 // stops of ten) stands far apart from a prompt one that a busy machine delays by some tens of
 // milliseconds. The same object searches again after each stop.

@@ -101,9 +101,18 @@ TEST_F(Search, ThreadKeepsTheSensorTypesOnceAndSignalsOnlyNewOnes)
     QObject::connect(&thread, &AsyncSearchControllers::resultReady, &receiver,
                      [&emitted] { ++emitted; });
 
+    const auto searchStart = std::chrono::steady_clock::now();
     thread.start();
     ASSERT_TRUE(ProcessUntil([&] { return emitted == 1; }, 5s)) << "the first station found";
-    ASSERT_TRUE(MorePasses(first, 4));
+    // The passes follow the program's window of 100 ms: the 21st search leaves no sooner than 20
+    // windows after the start. A busy machine may add up to 100 ms to each pass; a window three
+    // times too long takes 6 s.
+    ASSERT_TRUE(ProcessUntil([&] { return first.RequestCount() >= 21; }, 20s));
+    const auto passesMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - searchStart);
+    EXPECT_GE(passesMs.count(), 20 * 100) << "ms taken by 21 passes";
+    EXPECT_LT(passesMs.count(), 20 * 100 + 2000) << "ms taken by 21 passes";
+    RecordProperty("passes_ms", static_cast<int>(passesMs.count()));
     EXPECT_EQ(emitted, 1) << "passes that add nothing signal nothing";
     EXPECT_EQ(Listed(), 1u);
 
@@ -113,7 +122,9 @@ TEST_F(Search, ThreadKeepsTheSensorTypesOnceAndSignalsOnlyNewOnes)
 
     const auto start = std::chrono::steady_clock::now();
     thread.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "stop ends within one pass";
+    // stop() waits for the pass under way (100 ms) and no longer; a second allows for a busy
+    // machine and still catches a stop that lets the search run on.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "stop waited for more than a pass";
     EXPECT_FALSE(thread.isRunning());
     QCoreApplication::processEvents();
     EXPECT_EQ(emitted, 2);
@@ -167,7 +178,8 @@ TEST_F(Search, StopIsPromptAndTheSameThreadSearchesAgain)
         ASSERT_TRUE(ProcessUntil([&] { return emitted == round; }, 5s)) << "round " << round;
         const auto start = std::chrono::steady_clock::now();
         thread.stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s)
+            << "stop waited for more than a pass, round " << round;
         ASSERT_EQ(devices.size(), 1u) << "round " << round;
         EXPECT_EQ(std::wstring(devices[0].barcode), L"KZSIM00000000003");
     }
@@ -262,7 +274,7 @@ TEST_F(Search, ThreadListsTheStationsAfterAnOddOne)
 
     AsyncSearchControllers thread(&mutex, devices, WideWindowMs);
     thread.start();
-    ASSERT_TRUE(ProcessUntil([&] { return Listed() == 2; }, 10s));
+    ASSERT_TRUE(ProcessUntil([&] { return Listed() == 2; }, 10s)) << Listed() << " listed";
     ASSERT_TRUE(MorePasses(last, 2));
     thread.stop();
     ASSERT_EQ(devices.size(), 2u);

@@ -13,6 +13,8 @@
 #include "KzStation.h"
 #include "KzStationFault.h"
 #include "KzTcpPeer.h"
+#include "KzPlatformError.h"
+#include "KzSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -706,5 +708,92 @@ TEST_F(SensorTest, ModbusOperationsNeedTheSerialTransport)
     EXPECT_EQ(sensor->SetSensorType(std::vector<uint16_t>(128, 1)), KzResult::LocalFailure);
     EXPECT_EQ(station->RequestCount(), 0u);
 }
+
+// ---- The waits of an operation -------------------------------------------------------------
+
+// What stays silent: the connection (a listener whose queue is full answers no attempt), the
+// station's controller query (protocol 3), or its answer to the command itself (protocol 6).
+enum class Silent { Connect, Query, Command };
+
+struct WaitCase {
+    const char* name;
+    Silent silent;
+    int secondMs;                    // 0: the sensor's own (a real second)
+    bool givenTimeouts;              // the facade's waits given (1 s each), else the sensor's
+    int expectedMs;                  // the wait the operation must run out
+    int result;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int ReceiveTimeout = KzResult::TcpReceiveTimeout;
+
+class OperationWaits : public testing::TestWithParam<WaitCase> {};
+
+// A live read whose connection, controller query or command gets no answer fails after that
+// one wait: the connection after 3 s (the program's second); the query and the command after
+// the time-outs the sensor is given (1 s each, shorter than the protocol's), or, when none are
+// given, after the protocol's 3 and 5 s (in seconds of 400 ms here). The lower bound is strict;
+// the upper one leaves a second for a busy machine, where a wait three times too long, or the
+// protocol's time-out in place of a given one, takes at least 2 s longer.
+TEST_P(OperationWaits, SilenceEndsTheOperationAfterItsOneWait)
+{
+    const WaitCase& c = GetParam();
+    KzStation station{KzStationConfig()};
+    station.Start();
+    KzSensor sensor;
+    PointAtStation(sensor, station);
+    sensor.m_testTiming = KzSensor::TestTiming();
+    if (c.secondMs != 0)
+        sensor.m_testTiming.secondMs = c.secondMs;
+    if (c.givenTimeouts) {
+        sensor.m_testTiming.commandTimeout = 1;
+        sensor.m_testTiming.queryTimeout = 1;
+    }
+
+    std::vector<kzplatform::Socket> queued;
+    kzplatform::Socket listener;
+    if (c.silent == Silent::Connect) {
+        // A listener that never accepts, with its queue full: a further attempt gets no answer.
+        listener = std::move(kzplatform::Socket::Tcp().value);
+        ASSERT_EQ(listener.Bind("127.0.0.1", 0), 0);
+        ASSERT_EQ(listener.Listen(0), 0);
+        const uint16_t port = listener.LocalEndpoint().value.port;
+        bool full = false;
+        for (int i = 0; i < 8 && !full; ++i) {
+            kzplatform::Socket client = std::move(kzplatform::Socket::Tcp().value);
+            full = client.Connect("127.0.0.1", port, 200) == kzplatform::ErrorTimedOut;
+            queued.push_back(std::move(client));
+        }
+        ASSERT_TRUE(full) << "the listen queue never filled";
+        sensor.m_baseProperty->port = port;
+    } else if (c.silent == Silent::Query) {
+        station.AddFault(KzStationFault::Silence().OnProtocol3());
+    } else {
+        station.AddFault(KzStationFault::Silence());
+    }
+
+    std::vector<uint16_t> types;
+    std::vector<int> values;
+    int address = 1;
+    const auto start = std::chrono::steady_clock::now();
+    const int result = sensor.ReadSensorData(types, values, &address);
+    const long long tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
+    EXPECT_EQ(result, c.result);
+    EXPECT_GE(tookMs, c.expectedMs);
+    EXPECT_LT(tookMs, c.expectedMs + 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sensor, OperationWaits,
+    testing::Values(
+        WaitCase{"connect_3_seconds", Silent::Connect, 0, false, 3000, KzResult::NoTransport},
+        WaitCase{"query_given_1_second", Silent::Query, 1000, true, 1000, ReceiveTimeout},
+        WaitCase{"command_given_1_second", Silent::Command, 1000, true, 1000, ReceiveTimeout},
+        WaitCase{"query_protocols_3_seconds", Silent::Query, 400, false, 1200, ReceiveTimeout},
+        WaitCase{"command_protocols_5_seconds", Silent::Command, 400, false, 2000, ReceiveTimeout}),
+    [](const testing::TestParamInfo<WaitCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

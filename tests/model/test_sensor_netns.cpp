@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,18 +203,44 @@ TEST_F(SensorBroadcast, StationRecordIsReadBackWithoutItsFlag)
     EXPECT_TRUE(wifi.staticip);  // the flag read is not stored
 }
 
-// A read that nobody answers ends with 8026 and changes neither record. The silence is the
-// outcome here, so it may be short; the controller query before it collects for its own window.
-TEST_F(SensorBroadcast, UnansweredReadChangesNothing)
+// A read that nobody answers ends with 8026 and changes neither record, by the record reads'
+// transports of their own and by the object's default transport alike. The controller query
+// before the command collects answers for its window of one second (a real second, whatever the
+// transport second), and the command then waits the one second it is given, a real second here:
+// each read takes at least 2 s. A second of slack above that tells apart a transport second
+// three times too long (4 s), and the lower bound one a third as long.
+TEST_F(SensorBroadcast, UnansweredReadTakesTheQueryWindowAndTheCommandsSecond)
 {
-    KzSensorTest::ShortenWaits(*sensor, KzSensorTest::SilenceSecondMs);
-    station->AddFault(KzStationFault::Silence().On(GroupWifi, 5));
+    station->AddFault(KzStationFault::Silence());
     const KzAPProperty apBefore = *sensor->m_apProperty;
     const KzWifiProperty wifiBefore = *sensor->m_wifiProperty;
-    EXPECT_EQ(sensor->APReadDevice(), KzResult::NoBroadcastReply);
-    EXPECT_EQ(sensor->WifiReadDevice(), KzResult::NoBroadcastReply);
+    std::vector<uint16_t> types;
+    std::vector<int> values;
+    int address = 1;
+    const struct {
+        const char* name;
+        std::function<int()> read;
+    } reads[] = {
+        {"access point record", [&] { return sensor->APReadDevice(); }},
+        {"Wi-Fi record", [&] { return sensor->WifiReadDevice(); }},
+        {"live data by the default transport",
+         [&] {
+             sensor->m_baseProperty->sendmode = 2;
+             return sensor->ReadSensorData(types, values, &address);
+         }},
+    };
+    for (const auto& read : reads) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(read.read(), KzResult::NoBroadcastReply) << read.name;
+        const long long tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count();
+        EXPECT_GE(tookMs, 2000) << read.name;
+        EXPECT_LT(tookMs, 2000 + 1000) << read.name;
+    }
     EXPECT_EQ(*sensor->m_apProperty, apBefore);
     EXPECT_EQ(*sensor->m_wifiProperty, wifiBefore);
+    EXPECT_TRUE(types.empty());
 }
 
 // A new sensor keeps the base record's sendmode 2: its operations go out by broadcast to

@@ -12,6 +12,7 @@
 
 #include "KzHex.h"
 #include "KzModbusVectors.h"
+#include "KzPlatformError.h"
 #include "KzResult.h"
 #include "KzStation.h"
 
@@ -67,7 +68,8 @@ private:
 // silence is also all the time the device has to answer: an echo that comes later is taken for
 // no answer. So the second is long enough for the device thread to wake, read the request and
 // write its echo on a busy machine; but every Modbus case waits out one silence after the
-// answer, so it is no longer than that (the table of 35 answers takes about 18 s).
+// answer, so it is no longer than that (the table of 35 answers takes about 18 s). The table
+// checks no time: EchoIsTakenOneSecondOfSilenceAfterItsLastByte bounds the silence.
 constexpr int EchoSecondMs = 500;
 
 void UseSerial(KzSensor& sensor, const ComLink& link, int secondMs = EchoSecondMs)
@@ -124,11 +126,16 @@ public:
                     m_request.insert(m_request.end(), buffer, buffer + n);
             }
             if (!answer.empty()) {
+                m_answeredAt = std::chrono::steady_clock::now();
                 const ssize_t written = ::write(m_master, answer.data(), answer.size());
                 (void)written;
             }
         });
     }
+
+    // Stops the line's output as a stuck adapter's flow control would: from now on a write to
+    // the port moves no byte (the station's pty stays stopped until it is closed).
+    bool StopOutput() { return ::tcflow(m_slave, TCOOFF) == 0; }
 
     // Valid after the operation returned.
     std::string RequestHex()
@@ -138,11 +145,20 @@ public:
         return KzHex::ToHex(m_request);
     }
 
+    // The moment just before the answer was written (valid after the operation returned).
+    std::chrono::steady_clock::time_point AnsweredAt()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_answeredAt;
+    }
+
 private:
     int m_master = -1;
     int m_slave = -1;
     std::string m_slavePath;
     std::vector<uint8_t> m_request;
+    std::chrono::steady_clock::time_point m_answeredAt;
     std::thread m_thread;
 };
 
@@ -245,6 +261,55 @@ TEST(SensorModbus, MoreThan127TypesAreRefusedUnsent)
     KzSensor sensor;
     UseSerial(sensor, link);
     EXPECT_EQ(sensor.SetSensorType(std::vector<uint16_t>(128, 1)), KzResult::LocalFailure);
+}
+
+// ---- The waits of the serial transport -------------------------------------------------------
+
+long long MsBetween(std::chrono::steady_clock::time_point from,
+                    std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+// The Modbus answer has no closing byte: the operation takes the echo as whole once the line has
+// been silent for one second after its last byte. With a real second, the operation ends no
+// sooner than a second after the echo left the device, and a second of slack for a busy machine
+// still tells apart a silence three times too long (3 s).
+TEST(SensorModbus, EchoIsTakenOneSecondOfSilenceAfterItsLastByte)
+{
+    PtyDevice device;
+    ComLink link(device.SlavePath());
+    KzSensor sensor;
+    UseSerial(sensor, link, 1000);
+    device.Serve(15, KzHex::FromHex(ModbusRows[0].echo));
+
+    const int result = sensor.SetId(1, 9600);
+    const auto end = std::chrono::steady_clock::now();
+    EXPECT_EQ(result, KzResult::Ok);
+    const long long afterEchoMs = MsBetween(device.AnsweredAt(), end);
+    EXPECT_GE(afterEchoMs, 1000) << "ms from the echo to the operation's end";
+    EXPECT_LT(afterEchoMs, 1000 + 1000) << "ms from the echo to the operation's end";
+}
+
+// A port whose output is stopped takes no byte of the request: the write waits out the port's
+// write time-out (two seconds, plus 2 ms for each of the 15 bytes) and the operation fails with
+// the write's time-out. A second of slack tells apart a write time-out three times too long
+// (6 s), and the lower bound one a third as long.
+TEST(SensorSerial, RequestThatCannotLeaveFailsAfterTheWriteTimeout)
+{
+    PtyDevice device;
+    ComLink link(device.SlavePath());
+    KzSensor sensor;
+    UseSerial(sensor, link, 1000);
+    ASSERT_TRUE(device.StopOutput());
+
+    const auto start = std::chrono::steady_clock::now();
+    const int result = sensor.SetId(1, 9600);
+    const long long tookMs = MsBetween(start, std::chrono::steady_clock::now());
+    EXPECT_EQ(result, kzplatform::ErrorTimedOut);
+    EXPECT_GE(tookMs, 2000 + 2 * 15);
+    EXPECT_LT(tookMs, 2000 + 2 * 15 + 1000);
+    EXPECT_EQ(device.RequestHex(), "") << "nothing left the port";
 }
 
 // A protocol-6 live read over the serial transport, against the station's serial side.

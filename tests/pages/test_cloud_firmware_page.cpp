@@ -148,7 +148,10 @@ private:
     // Serves `document` as the list reply and `file` at /fw/<name>.
     void serve(const QByteArray& document);
     void serveFile(const QString& name, const QByteArray& bytes);
-    // The list request of a freshly opened page has been answered and handled.
+    // Waits until the server has taken the list request of a freshly opened page (or failed its
+    // handshake), then 150 ms more, in which the page normally handles the reply. A busy machine
+    // may handle it later: the checks that follow then see the page before the reply, which can
+    // hide a fault in that run but never fails a right one.
     void waitForListReply(const KzTlsServer& server);
     size_t fileRequests() const;
     std::vector<uint8_t> sentFirmware() const;
@@ -239,7 +242,7 @@ void TestCloudFirmwarePage::serveFile(const QString& name, const QByteArray& byt
 void TestCloudFirmwarePage::waitForListReply(const KzTlsServer& server)
 {
     QTRY_VERIFY(server.requestCount(kListPath) + server.handshakeFailures() >= 1);
-    // The reply travels through the event loop once more; nothing else is pending.
+    // The reply travels through the event loop once more (no event tells the test when).
     QTest::qWait(150);
 }
 

@@ -194,6 +194,7 @@ private slots:
     void findsStationsAndConnectsTheLast();
     void nothingFound_data();
     void nothingFound();
+    void programsTimesGiveUpAfterTenPolls();
     void everyEndStopsTheSearch_data();
     void everyEndStopsTheSearch();
     void lateResultAfterGivingUpConnectsNothing();
@@ -343,9 +344,10 @@ void TestDeviceSearch::nothingFound()
         // The dialog gives up on the third poll of the search, after Refresh too (the count
         // starts again).
         QCOMPARE(pagesAfterPolls.mid(0, 3), (QList<int>{0, 0, 1}));
-        // Three polls 100 ms apart after the start. (After Refresh no time is checked: the
-        // running timer keeps its phase, so a poll that a busy machine delayed until after the
-        // click is followed by the next one early.)
+        // Three polls 100 ms apart after the start, each of which the coarse poll timer may fire
+        // up to 5 % (and a millisecond) early: the give-up comes after 270 ms. (After Refresh no
+        // time is checked: the running timer keeps its phase, so a poll that a busy machine
+        // delayed until after the click is followed by the next one early.)
         if (round == 0)
             QVERIFY2(elapsed.elapsed() >= 270, qPrintable(QString::number(elapsed.elapsed())));
 
@@ -369,6 +371,48 @@ void TestDeviceSearch::nothingFound()
     QTest::mouseClick(Button(dialog, "ptb_ok"), Qt::LeftButton);
     QTRY_VERIFY(dialog.isNull());
     QVERIFY(m_kzSensor == nullptr);
+}
+
+// The dialog with the program's own times, while a station of another model answers every pass
+// (so the search goes on, and each pass shows in the station's log). It polls once a second and
+// gives up on the tenth poll. The poll timer is a coarse one, which may fire each poll up to 5 %
+// (and a millisecond of rounding) early, so the tenth poll comes no sooner than 9.4 s; three
+// seconds of slack above the 10 s still tell apart a poll interval or a count three times too
+// large (30 s). Each search pass lasts at least the program's window of
+// 100 ms, so there are at most the search's time over 100 ms passes, plus the first; a busy
+// machine may stretch a pass to 200 ms, and a window three times too long makes fewer passes
+// than that.
+void TestDeviceSearch::programsTimesGiveUpAfterTenPolls()
+{
+    const auto station = StartStation({"KZSIM00000000009", 0x1234});
+    Host host;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QPointer<Device_Search> dialog = host.open();
+    // The time and the page after each poll (connected after the dialog's own slot).
+    QList<qint64> pollMs;
+    QList<int> pagesAfterPolls;
+    auto* pollTimer = dialog->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(pollTimer != nullptr);
+    connect(pollTimer, &QTimer::timeout, dialog.data(), [&]() {
+        pollMs << elapsed.elapsed();
+        pagesAfterPolls << Page(dialog);
+    });
+
+    QTRY_COMPARE_WITH_TIMEOUT(Page(dialog), 1, 40000);
+    QCOMPARE(pagesAfterPolls, (QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    const qint64 gaveUpMs = pollMs.last();
+    QVERIFY2(gaveUpMs >= 9400, qPrintable(QString("gave up after %1 ms").arg(gaveUpMs)));
+    QVERIFY2(gaveUpMs < 10000 + 3000, qPrintable(QString("gave up after %1 ms").arg(gaveUpMs)));
+
+    // The search ended at the give-up; the count holds every pass and the probe.
+    const size_t passes = SettledRequestCount(*station) - 1;
+    const QString passText = QString("%1 passes in %2 ms").arg(passes).arg(gaveUpMs);
+    QVERIFY2(passes <= size_t(gaveUpMs / 100 + 1), qPrintable(passText));
+    QVERIFY2(passes >= size_t(gaveUpMs / 200), qPrintable(passText));
+    QCOMPARE(dialog->findChild<QListWidget*>("listdevice")->count(), 0);
+    QVERIFY(m_kzSensor == nullptr);
+    delete dialog.data();
 }
 
 void TestDeviceSearch::everyEndStopsTheSearch_data()
@@ -404,7 +448,7 @@ void TestDeviceSearch::everyEndStopsTheSearch()
         host.window.reset();
 
     // The search ended with the dialog: the station hears no further search (a search that
-    // went on would send three in the 300 ms).
+    // went on would send about three in the 300 ms, fewer on a busy machine).
     const size_t heard = SettledRequestCount(*station);
     QVERIFY(heard > 0);
     QTRY_VERIFY(dialog.isNull());
@@ -419,8 +463,8 @@ void TestDeviceSearch::lateResultAfterGivingUpConnectsNothing()
 {
     // A station answers just as the dialog gives up: its result is already on its way when the
     // search stops, and arrives after "No devices found". The dialog gives up while the first
-    // pass collects; the pass's window of a second holds the station's answer however late a
-    // busy machine lets the station run.
+    // pass collects; the pass's window of a second holds the station's answer even when a busy
+    // machine lets the station answer most of a second late.
     const auto station = StartStation({"KZSIM00000000001", 0x5262});
     MessageLog log;
     Host host;

@@ -15,6 +15,7 @@
 #include "loadingdialog.h"
 #include "modalchildguard.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -38,6 +40,8 @@ namespace {
 constexpr uint16_t kControllerType = 0x5262;
 const QByteArray kDeviceVersion = "V1.00.A1";
 const QByteArray kDeviceTime = "2023-01-02 03:04:05";
+// How late the station answers each file-transfer request in the slow transfer.
+constexpr int kFileReplyDelayMs = 600;
 
 // A .REL file: 8 filler bytes, the model code (little-endian), the version (8 bytes) and the
 // modify time (19 bytes), both zero-padded, then `imageSize` image bytes.
@@ -447,8 +451,15 @@ void TestFirmwarePage::transferKeepsSensorAndBlocksInput()
     Device_Firmupdate* page = openPage();
     choose(page, writeFile("slow.REL", RelFile(kControllerType, "V1.02.A1", kDeviceTime, 3000)));
     KzPageTest::closeToasts(m_host.get());
-    m_station->AddFault(KzStationFault::Delay(std::chrono::milliseconds(200)).OnGroup(0xA1));
+    m_station->AddFault(KzStationFault::Delay(std::chrono::milliseconds(kFileReplyDelayMs)).OnGroup(0xA1));
 
+    // The moments the page shows the progress (connected after the page's own slot).
+    auto* progressTimer = page->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(progressTimer != nullptr);
+    QElapsedTimer clock;
+    QList<qint64> shownMs;
+    connect(progressTimer, &QTimer::timeout, page, [&]() { shownMs << clock.elapsed(); });
+    clock.start();
     QTest::mouseClick(Child(page, "ptb_ok"), Qt::LeftButton);
     auto* overlay = page->findChild<LoadingDialog*>();
     QVERIFY(overlay != nullptr && overlay->isVisible());
@@ -472,6 +483,19 @@ void TestFirmwarePage::transferKeepsSensorAndBlocksInput()
     QCOMPARE(KzPageTest::waitForToast(m_host.get(), 20000), QStringLiteral("Firmware update succeeded"));
     QTRY_VERIFY(deleted); // the last hold ended with the transfer
     QCOMPARE(sentFirmware().size(), size_t{37 + 3000});
+
+    // The page shows the progress every half second while the transfer runs (its five file
+    // requests keep it going for at least 5 x 600 ms). The timer is a coarse one, which may fire
+    // each tick up to 5 % of its interval (and a millisecond of rounding) early, and keeps its
+    // phase when a busy machine delays a tick: the fourth comes no sooner than 4 x 470 ms after
+    // the click. A second of slack above 2 s tells apart an interval three times too long (6 s;
+    // the transfer has ended by then), and the lower bound one a third as long.
+    QStringList shown;
+    for (const qint64 ms : shownMs)
+        shown << QString::number(ms);
+    QVERIFY2(shownMs.size() >= 4, qPrintable("shown at " + shown.join(", ") + " ms"));
+    QVERIFY2(shownMs[3] >= 4 * 470, qPrintable("shown at " + shown.join(", ") + " ms"));
+    QVERIFY2(shownMs[3] < 4 * 500 + 1000, qPrintable("shown at " + shown.join(", ") + " ms"));
 }
 
 QTEST_MAIN(TestFirmwarePage)

@@ -106,6 +106,8 @@ private slots:
     void redirects_data();
     void redirects();
     void transferTimeout();
+    void requestCarriesTheTransferTimeout_data();
+    void requestCarriesTheTransferTimeout();
     void oneDownloadAtATime();
     void oversizedList();
     void cutBody_data();
@@ -118,11 +120,13 @@ private slots:
 private:
     std::unique_ptr<KzTlsServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
+    int m_startTransferTimeout = 0;
 };
 
 void TestHttpClient::initTestCase()
 {
     qRegisterMetaType<QNetworkReply::NetworkError>();
+    m_startTransferTimeout = HttpClient::transferTimeout(); // before any test sets one
     QVERIFY2(QSslSocket::supportsSsl(), "Qt has no TLS backend");
     m_server = std::make_unique<KzTlsServer>();
     QVERIFY(m_server->start());
@@ -387,24 +391,63 @@ void TestHttpClient::redirects()
     QCOMPARE(m_server->requestCount("/moved.REL"), followed ? 1 : 0);
 }
 
+// A server that reads the request and never answers: the exchange fails after the transfer
+// time-out. The time-out is a second here, so that the bound above it can leave a second for a
+// busy machine and still tell apart a time-out three times too long (3 s). Qt times the transfer
+// with a coarse timer, which may fire up to 5 % of its interval (and a millisecond of rounding)
+// early so as to wake together with other timers: 940 ms is sooner than the exchange may end.
 void TestHttpClient::transferTimeout()
 {
     KzHttpResponse silent;
     silent.silent = true;
     m_server->setResponse(kListPath, silent);
-    HttpClient::setTransferTimeout(300);
+    HttpClient::setTransferTimeout(1000);
+    QCOMPARE(HttpClient::transferTimeout(), 1000);
 
     HttpClient client;
     Recorder recorder(client);
     QElapsedTimer elapsed;
     elapsed.start();
     client.request(HttpClient::ListRequest, m_server->url(kListPath), QString(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.finished(), 5000);
-    // Qt times the transfer with a coarse timer, which may fire up to 5 % of its interval
-    // early so as to wake together with other timers: 285 ms is the soonest it may end.
-    QVERIFY2(elapsed.elapsed() >= 285, qPrintable(QString::number(elapsed.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.finished(), 10000);
+    const qint64 tookMs = elapsed.elapsed();
+    QVERIFY2(tookMs >= 940, qPrintable(QString("%1 ms, sooner than the time-out of 1000").arg(tookMs)));
+    QVERIFY2(tookMs < 2000, qPrintable(QString("%1 ms, not within the time-out of 1000 + 1000").arg(tookMs)));
     QCOMPARE(recorder.shape(), (QStringList{"error", "finish 0"}));
-    QCOMPARE(HttpClient::transferTimeout(), 300);
+}
+
+// The time-out each request carries: the program's 30 s from the start until a test sets another,
+// and again after 0 or less. (Only the value is checked here; transferTimeout shows that a request
+// ends after the time-out it carries.)
+void TestHttpClient::requestCarriesTheTransferTimeout_data()
+{
+    QTest::addColumn<int>("set");
+    QTest::addColumn<int>("carried");
+    QTest::newRow("none set") << 0 << 30000;
+    QTest::newRow("a negative one") << -5 << 30000;
+    QTest::newRow("1 s") << 1000 << 1000;
+}
+
+void TestHttpClient::requestCarriesTheTransferTimeout()
+{
+    QFETCH(int, set);
+    QFETCH(int, carried);
+    QCOMPARE(m_startTransferTimeout, 30000);
+    KzHttpResponse silent;
+    silent.silent = true;
+    m_server->setResponse(kListPath, silent);
+    if (set != 0)
+        HttpClient::setTransferTimeout(set); // init() set 0 already
+    QCOMPARE(HttpClient::transferTimeout(), carried);
+
+    for (const int mode : {int(HttpClient::ListRequest), int(HttpClient::Download)}) {
+        HttpClient client;
+        client.request(mode, m_server->url(mode == HttpClient::ListRequest ? kListPath : QByteArray("/fw.REL")),
+                       m_dir->path(), "fw.REL");
+        const QList<QNetworkReply*> replies = client.findChildren<QNetworkReply*>();
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies.first()->request().transferTimeout(), carried);
+    }
 }
 
 void TestHttpClient::oneDownloadAtATime()

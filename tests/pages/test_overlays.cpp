@@ -221,8 +221,14 @@ void TestOverlays::toastsStackAndCloseThemselves()
     const QPoint middle = first->findChild<QLabel*>("label")->geometry().center();
     QVERIFY(second->isAncestorOf(f.window->childAt(middle)));
 
-    QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && second.isNull(), 3000);
-    QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
+    // Each closes after its second. The close timer is a coarse one, which may fire up to 5 % of
+    // its interval (and a millisecond of rounding) early: 940 ms is sooner than the soonest. A
+    // second of slack above the second still tells apart a toast that shows three times too long
+    // (3 s).
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && second.isNull(), 10000);
+    const qint64 closedMs = clock.elapsed();
+    QVERIFY2(closedMs >= 940, qPrintable(QString("closed after %1 ms").arg(closedMs)));
+    QVERIFY2(closedMs < 1000 + 1000, qPrintable(QString("closed after %1 ms").arg(closedMs)));
 }
 
 void TestOverlays::toastGoesWithItsParent()

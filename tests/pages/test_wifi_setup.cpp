@@ -109,8 +109,9 @@ void TestWifiSetup::init()
     auto* sensor = new KzSensor();
     sensor->m_baseProperty->barcode = L"KZSIM00000000077";
     sensor->m_baseProperty->controllertype = 0x5262;
-    // Time-outs of one second: a silent station costs one second, and an answer that a busy
-    // machine delays by some hundred milliseconds still counts.
+    // Time-outs of one second: every write first collects the controller query's answers for a
+    // window of a second, a silent station then costs the command's second as well, and an answer
+    // that a busy machine delays by some hundred milliseconds still counts.
     sensor->m_testTiming.commandTimeout = 1;
     sensor->m_testTiming.queryTimeout = 1;
     sensor->m_apProperty->apssid = L"old name";
