@@ -495,8 +495,7 @@ TEST(PlatformClock, SleepLastsItsTime)
     for (int round = 0; round < 10; ++round) {
         const auto start = SteadyNow();
         SleepMs(20);
-        const long long us =
-            std::chrono::duration_cast<std::chrono::microseconds>(SteadyNow() - start).count();
+        const long long us = kztest::UsSince(start);
         EXPECT_GE(us, 20000) << "round " << round;
         shortestUs = std::min(shortestUs, us);
     }

@@ -29,6 +29,7 @@
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 using kztest::MsSince;
+using kztest::UsSince;
 namespace V = KzStationVectors;
 
 namespace {
@@ -37,13 +38,6 @@ namespace {
 // bounds check last a second (or more), so a wait three times too long ends at least a second
 // past the bound, and one that ignores its time-out later still or never.
 constexpr long long kSlackMs = 1000;
-
-long long UsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now() - start)
-        .count();
-}
 
 // The line time the exchange adds for the bytes it received: 10 bits a byte at 9,600 baud.
 std::chrono::microseconds LineTime(size_t bytes)

@@ -174,9 +174,7 @@ TEST_F(UdpPeerTest, EveryExchangeEndsWithTheClosingPause)
         const bool once = round % 2 == 1;
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(Exchange(peer, once, 64, 2), KzResult::Ok) << round;
-        const long long us = std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::steady_clock::now() - start)
-                                 .count();
+        const long long us = kztest::UsSince(start);
         EXPECT_GE(us, 10000) << "round " << round;
         shortestUs = std::min(shortestUs, us);
     }

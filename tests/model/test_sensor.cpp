@@ -8,13 +8,13 @@
 
 #include "KzBroadcastPeer.h"
 #include "KzHex.h"
+#include "KzPlatformError.h"
 #include "KzProtocolTables.h"
 #include "KzResult.h"
+#include "KzSocket.h"
 #include "KzStation.h"
 #include "KzStationFault.h"
 #include "KzTcpPeer.h"
-#include "KzPlatformError.h"
-#include "KzSocket.h"
 
 #include <gtest/gtest.h>
 
