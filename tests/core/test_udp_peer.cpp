@@ -148,16 +148,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "A5015A"}),
     [](const testing::TestParamInfo<UdpCase>& row) { return std::string(row.param.name); });
 
+// With no answer, both kinds of exchange end one time-out after the send: a second in each row,
+// timeout 1 at the transport's own second of 1,000 ms (the scale of every real exchange) and
+// timeout 2 at a test second of 500 ms. A time-out three times too long, or an own second three
+// times too long, ends a second past the bound; a third as long ends before the time-out.
 TEST_F(UdpPeerTest, SilenceGives3304AfterTheTimeout)
 {
-    KzUdpPeer peer(kDevicePort, m_address.c_str(), kLocalPort);
-    peer.SetSecondMsForTests(500);  // timeout 2 lasts 1 s
-    for (const bool once : {false, true}) {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Exchange(peer, once, 64, 2), KzResult::UdpReceiveTimeout) << once;
-        const long long elapsed = MsSince(start);
-        EXPECT_GE(elapsed, 1000) << once;
-        EXPECT_LT(elapsed, 1000 + kSlackMs) << once;
+    struct Row {
+        int secondMs;  // 0: the transport's own second
+        int timeout;
+    };
+    for (const Row row : {Row{0, 1}, Row{500, 2}}) {
+        KzUdpPeer peer(kDevicePort, m_address.c_str(), kLocalPort);
+        if (row.secondMs > 0)
+            peer.SetSecondMsForTests(row.secondMs);
+        for (const bool once : {false, true}) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(Exchange(peer, once, 64, row.timeout), KzResult::UdpReceiveTimeout)
+                << "second " << row.secondMs << " ms, once " << once;
+            const long long elapsed = MsSince(start);
+            EXPECT_GE(elapsed, 1000) << "second " << row.secondMs << " ms, once " << once;
+            EXPECT_LT(elapsed, 1000 + kSlackMs) << "second " << row.secondMs << " ms, once "
+                                                << once;
+        }
     }
 }
 
