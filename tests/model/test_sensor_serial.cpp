@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -133,6 +134,31 @@ public:
         });
     }
 
+    // A line that never falls silent: after the request, one byte 0x00 every `every` (no echo:
+    // the function byte is not 0x10) until StopBabbling(), or for at most 10 s.
+    void Babble(size_t requestLength, std::chrono::milliseconds every)
+    {
+        m_thread = std::thread([this, requestLength, every] {
+            const auto end = std::chrono::steady_clock::now() + 10s;
+            while (m_request.size() < requestLength && std::chrono::steady_clock::now() < end) {
+                pollfd fd{m_master, POLLIN, 0};
+                if (::poll(&fd, 1, 50) <= 0)
+                    continue;
+                uint8_t buffer[256];
+                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+                if (n > 0)
+                    m_request.insert(m_request.end(), buffer, buffer + n);
+            }
+            const uint8_t byte = 0x00;
+            while (!m_stopBabbling.load() && std::chrono::steady_clock::now() < end) {
+                const ssize_t written = ::write(m_master, &byte, 1);
+                (void)written;
+                std::this_thread::sleep_for(every);
+            }
+        });
+    }
+    void StopBabbling() { m_stopBabbling.store(true); }
+
     // Stops the line's output as a stuck adapter's flow control would: from now on a write to
     // the port moves no byte (the station's pty stays stopped until it is closed).
     bool StopOutput() { return ::tcflow(m_slave, TCOOFF) == 0; }
@@ -159,6 +185,7 @@ private:
     std::string m_slavePath;
     std::vector<uint8_t> m_request;
     std::chrono::steady_clock::time_point m_answeredAt;
+    std::atomic<bool> m_stopBabbling{false};
     std::thread m_thread;
 };
 
@@ -289,6 +316,35 @@ TEST(SensorModbus, EchoIsTakenOneSecondOfSilenceAfterItsLastByte)
     const long long afterEchoMs = MsBetween(device.AnsweredAt(), end);
     EXPECT_GE(afterEchoMs, 1000) << "ms from the echo to the operation's end";
     EXPECT_LT(afterEchoMs, 1000 + 1000) << "ms from the echo to the operation's end";
+}
+
+// An answer that never falls silent (a byte every 50 ms) cannot end the read by silence: the read
+// ends at its bound, the second of silence plus the line time of a full reply buffer of the
+// operation (its 64 KiB, which the transport cuts to the largest frame, 32,767 bytes): 2,845 ms
+// at 115,200 baud, 3,845 ms in all from the moment the request was written, and the bytes are no
+// echo (-1). The lower bound is strict, since the operation starts before that moment; it tells
+// apart a buffer a third as large (21,845 bytes: 2,897 ms in all). A larger buffer changes
+// nothing, since the transport cuts it to the same 32,767 bytes. A second of slack above the
+// bound is left for a busy machine, and catches a read that waits for silence without a bound
+// (the device babbles for 10 s).
+TEST(SensorModbus, AnswerThatNeverFallsSilentEndsAtTheReadsBound)
+{
+    constexpr long long kBoundMs = 1000 + (32767LL * 10 * 1000 + 115200 - 1) / 115200;
+    PtyDevice device;
+    ComLink link(device.SlavePath());
+    KzSensor sensor;
+    UseSerial(sensor, link, 1000);
+    sensor.m_serialProperty->baudrate = 115200;
+    device.Babble(15, 50ms);
+
+    const auto start = std::chrono::steady_clock::now();
+    const int result = sensor.SetId(1, 9600);
+    const long long tookMs = MsBetween(start, std::chrono::steady_clock::now());
+    device.StopBabbling();
+    EXPECT_EQ(result, KzResult::LocalFailure);
+    EXPECT_GE(tookMs, kBoundMs);
+    EXPECT_LT(tookMs, kBoundMs + 1000);
+    EXPECT_EQ(device.RequestHex(), ModbusRows[0].request);
 }
 
 // A port whose output is stopped takes no byte of the request: the write waits out the port's
