@@ -49,8 +49,9 @@ constexpr int kWindowMs = 1000;
 // How much later than its window or time-out a collection may end on a busy machine. The faults
 // the upper bounds catch end later than that on an idle machine too: an extension taken when
 // none was asked for (a second or more), a window that does not end, and a window, extension,
-// time-out or pass wait three times too long (each of them, the pass waits taken together,
-// lasts 400 ms or more in the cases that bound it, so tripling it adds 800 ms or more).
+// time-out, pass wait or the transport's own second three times too long (each of them, the
+// pass waits taken together, lasts 400 ms or more in the cases that bound it, so tripling it
+// adds 800 ms or more).
 constexpr long long kSlackMs = 500;
 
 const Bytes kRequest = KzHex::FromHex("A5A5FE01A2035A");
@@ -521,18 +522,30 @@ TEST_F(BroadcastPeerTest, CommunicateUsesTheWantedLocalAddressAlone)
     EXPECT_EQ(requests[0].sender.port, kLocalPort);
 }
 
+// Each case lasts 1,000 ms: timeout 2 with a second made 500 ms, and timeout 1 with the
+// transport's own second (SetSecondMsForTests not called), so a time-out or an own second
+// three times too long, or a third as long, falls outside.
 TEST_F(BroadcastPeerTest, CommunicateWithoutAnswerGives8026AfterTheTimeout)
 {
-    KzBroadcastPeer peer(kDevicePort, kLocalPort);
-    peer.SetSecondMsForTests(500);  // timeout 2 lasts 1,000 ms
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Run([&](const char* q, int n, char* r, unsigned int* l) {
-                  return peer.Communicate(q, n, r, l, 2);
-              }),
-              KzResult::NoBroadcastReply);
-    const long long elapsed = MsSince(start);
-    EXPECT_GE(elapsed, 1000);
-    EXPECT_LT(elapsed, 1000 + kSlackMs);
+    struct Case {
+        const char* name;
+        int secondMs;  // 0: the transport's own second
+        int timeout;
+    };
+    for (const Case& c : {Case{"second_of_500_ms", 500, 2}, Case{"own_second", 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        KzBroadcastPeer peer(kDevicePort, kLocalPort);
+        if (c.secondMs > 0)
+            peer.SetSecondMsForTests(c.secondMs);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run([&](const char* q, int n, char* r, unsigned int* l) {
+                      return peer.Communicate(q, n, r, l, c.timeout);
+                  }),
+                  KzResult::NoBroadcastReply);
+        const long long elapsed = MsSince(start);
+        EXPECT_GE(elapsed, 1000);
+        EXPECT_LT(elapsed, 1000 + kSlackMs);
+    }
 }
 
 // ---- The simulated station ----

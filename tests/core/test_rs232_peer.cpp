@@ -1,5 +1,6 @@
 // The serial transport over a pseudo-terminal pair: the test holds the master side and plays
-// the station, the transport opens the slave path. Time-outs run with one second made 500 ms.
+// the station, the transport opens the slave path. Time-outs run with one second made 500 ms
+// (one case keeps the transport's own second of 1,000 ms).
 //
 // The times are chosen for a busy machine: the station's pieces are due at fixed times from the
 // request on (a late piece delays only itself), every lower bound is strict (nothing happens
@@ -121,12 +122,14 @@ protected:
         return queued >= count;
     }
 
-    void OpenPeer(KzRs232Peer& peer)
+    // secondMs 0 leaves the transport's own second (1000 ms).
+    void OpenPeer(KzRs232Peer& peer, int secondMs = kSecondMs)
     {
         ASSERT_TRUE(peer.Open(m_widePath.c_str()));
         ASSERT_TRUE(peer.SetBaud(4800));
         ASSERT_TRUE(peer.SetTimeouts(2));
-        peer.SetSecondMsForTests(kSecondMs);
+        if (secondMs > 0)
+            peer.SetSecondMsForTests(secondMs);
     }
 
     // One exchange (Communicate or ReadUntilIdle) with a buffer of capacity bytes; the
@@ -169,6 +172,7 @@ struct SerialCase {
     std::string expectedHex;
     long long minMs;  // the exchange takes at least this long ...
     long long maxMs;  // ... and less than this
+    int secondMs = kSecondMs;  // 0: the transport's own second, SetSecondMsForTests not called
 };
 
 void PrintTo(const SerialCase& c, std::ostream* os) { *os << c.name; }
@@ -179,7 +183,7 @@ TEST_P(SerialExchange, GivesTheReplyOrTheCode)
 {
     const SerialCase& c = GetParam();
     KzRs232Peer peer(KzRs232Peer::DefaultReadChunk, c.mode);
-    OpenPeer(peer);
+    OpenPeer(peer, c.secondMs);
     Bytes request;
     std::thread station = Station(c.pieces, &request);
     const int result = Exchange(peer, c.idle, c.capacity);
@@ -259,6 +263,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    kSecondMs,
                    kSecondMs + kSlackMs},
+        // Without the seam one second of the time-outs is 1,000 ms: a second three times as
+        // long ends at 3,000 ms, one a third as long at 333 ms.
+        SerialCase{"silence_times_out_at_the_transports_own_second",
+                   false,
+                   1,
+                   {},
+                   64,
+                   KzResult::SerialTimeout,
+                   "",
+                   1000,
+                   1000 + kSlackMs,
+                   0},
         SerialCase{"no_5A_within_the_time_out",
                    false,
                    1,
