@@ -117,15 +117,7 @@ public:
         m_thread = std::thread([this, requestLength, answer] {
             // Only a request that never comes whole runs into this limit.
             const auto end = std::chrono::steady_clock::now() + 10s;
-            while (m_request.size() < requestLength && std::chrono::steady_clock::now() < end) {
-                pollfd fd{m_master, POLLIN, 0};
-                if (::poll(&fd, 1, 50) <= 0)
-                    continue;
-                uint8_t buffer[256];
-                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-                if (n > 0)
-                    m_request.insert(m_request.end(), buffer, buffer + n);
-            }
+            ReadRequest(requestLength, end);
             if (!answer.empty()) {
                 m_answeredAt = std::chrono::steady_clock::now();
                 const ssize_t written = ::write(m_master, answer.data(), answer.size());
@@ -140,15 +132,7 @@ public:
     {
         m_thread = std::thread([this, requestLength, every] {
             const auto end = std::chrono::steady_clock::now() + 10s;
-            while (m_request.size() < requestLength && std::chrono::steady_clock::now() < end) {
-                pollfd fd{m_master, POLLIN, 0};
-                if (::poll(&fd, 1, 50) <= 0)
-                    continue;
-                uint8_t buffer[256];
-                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-                if (n > 0)
-                    m_request.insert(m_request.end(), buffer, buffer + n);
-            }
+            ReadRequest(requestLength, end);
             const uint8_t byte = 0x00;
             while (!m_stopBabbling.load() && std::chrono::steady_clock::now() < end) {
                 const ssize_t written = ::write(m_master, &byte, 1);
@@ -180,6 +164,20 @@ public:
     }
 
 private:
+    // Takes the request from the line until it has requestLength bytes or `end` has passed.
+    void ReadRequest(size_t requestLength, std::chrono::steady_clock::time_point end)
+    {
+        while (m_request.size() < requestLength && std::chrono::steady_clock::now() < end) {
+            pollfd fd{m_master, POLLIN, 0};
+            if (::poll(&fd, 1, 50) <= 0)
+                continue;
+            uint8_t buffer[256];
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n > 0)
+                m_request.insert(m_request.end(), buffer, buffer + n);
+        }
+    }
+
     int m_master = -1;
     int m_slave = -1;
     std::string m_slavePath;
