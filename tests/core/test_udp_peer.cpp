@@ -163,13 +163,12 @@ TEST_F(UdpPeerTest, SilenceGives3304AfterTheTimeout)
         if (row.secondMs > 0)
             peer.SetSecondMsForTests(row.secondMs);
         for (const bool once : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "second " << row.secondMs << " ms, once " << once);
             const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(Exchange(peer, once, 64, row.timeout), KzResult::UdpReceiveTimeout)
-                << "second " << row.secondMs << " ms, once " << once;
+            EXPECT_EQ(Exchange(peer, once, 64, row.timeout), KzResult::UdpReceiveTimeout);
             const long long elapsed = MsSince(start);
-            EXPECT_GE(elapsed, 1000) << "second " << row.secondMs << " ms, once " << once;
-            EXPECT_LT(elapsed, 1000 + kSlackMs) << "second " << row.secondMs << " ms, once "
-                                                << once;
+            EXPECT_GE(elapsed, 1000);
+            EXPECT_LT(elapsed, 1000 + kSlackMs);
         }
     }
 }

@@ -102,6 +102,7 @@ public:
     }
     ~PtyDevice()
     {
+        StopBabbling();
         if (m_thread.joinable())
             m_thread.join();
         ::close(m_slave);
@@ -127,7 +128,7 @@ public:
     }
 
     // A line that never falls silent: after the request, one byte 0x00 every `every` (no echo:
-    // the function byte is not 0x10) until StopBabbling(), or for at most 10 s.
+    // the function byte is not 0x10) until StopBabbling() or the device ends, or for at most 10 s.
     void Babble(size_t requestLength, std::chrono::milliseconds every)
     {
         m_thread = std::thread([this, requestLength, every] {
